@@ -2,9 +2,18 @@
 // INI text with the profile-function semantics the whole program relies on: case-insensitive
 // section and key names, leading-decimal integers, values cut at the caller's buffer size,
 // in-place key replacement, empty-section deletion, and atomic rewrites of the file.
+//
+// Every IniFile on the same path in this process shares one parsed copy of the file, guarded
+// by one mutex, so reads never re-parse an unchanged file and always see writes made through
+// any other object. Changes by other processes are noticed through the file's identity
+// (device, inode, size, modification and change times). Reads and single writes are safe
+// from any thread; a batch belongs to the object (and thread) that began it.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,36 +24,59 @@ using IniEntries = std::vector<std::pair<std::string, std::string>>;
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
+    ~IniFile();
+    IniFile(const IniFile& other);            // shares the file; a pending batch is not copied
+    IniFile& operator=(const IniFile& other); // likewise
+    IniFile(IniFile&&) noexcept;
+    IniFile& operator=(IniFile&&) noexcept;
 
     const std::filesystem::path& Path() const { return path_; }
 
     // A missing key yields `def` (trailing blanks dropped). The result is cut to size - 1 bytes,
-    // like a buffer of `size` characters with its terminating zero.
+    // like a buffer of `size` characters with its terminating zero. Blanks around the value and
+    // one pair of matching quotes around it are removed.
     std::string GetString(std::string_view section, std::string_view key, std::string_view def = {},
                           std::size_t size = 4096) const;
+    // Leading signed decimal number of the value, clamped to the int range; a value that does not
+    // begin with a number reads 0; a missing or empty value yields `def`.
     int GetInt(std::string_view section, std::string_view key, int def) const;
 
     // Writes one key in place, or appends it to its section (created when missing).
+    // CR, LF and NUL are removed from names and values; a key name that is empty, contains '='
+    // or begins with '[' or ';', and a section name that is empty or contains ']', are refused.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
     bool DeleteKey(std::string_view section, std::string_view key);
 
     // Replaces the whole section by `entries`; no entries deletes the section.
     bool WriteSection(std::string_view section, const IniEntries& entries);
+    // Removes every section of that name.
     bool DeleteSection(std::string_view section);
-    // Every key=value line of the section, in file order; the total is cut at `size` bytes.
+    // Every key=value line of the section, in file order; the total is cut at `size` bytes
+    // (only whole entries are returned). Values are trimmed but keep their quotes.
     IniEntries GetSection(std::string_view section, std::size_t size = 32767) const;
     std::vector<std::string> SectionNames() const;
 
     // Inside a batch, writes are collected in memory and the file is rewritten once at Commit.
+    // Reads through this object see the pending writes. Commit replays them on the file as it is
+    // then, so keys written meanwhile by others survive.
     void BeginBatch();
     bool Commit();
 
+    // Number of times this object replaced the file on disk (for tests and benchmarks).
+    std::uint64_t RewriteCount() const { return rewrites_; }
+
 private:
     std::filesystem::path path_;
-    // implementation detail chosen by the implementer
-    struct Impl;
-    // ...
+    struct Impl;  // state shared by every object on this path
+    struct Batch; // writes pending in this object
+    std::shared_ptr<Impl> impl_;
+    std::unique_ptr<Batch> batch_;
+    std::uint64_t rewrites_ = 0;
+
+    struct Op;
+    bool Apply(Op op);
+    static std::shared_ptr<Impl> SharedState(const std::filesystem::path& path);
 };
 
 // Removes leftover temporary files of interrupted rewrites in `folder`.

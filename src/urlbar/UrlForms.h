@@ -3,10 +3,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ravelo {
 
 // Rules that turn text into URLs. Plain byte-string functions, no state.
+
+// True when the text reads as an address: it begins with "http://", "file://", "https://",
+// "www.", "ftp://", "ftp." or "res://", equals "about:blank", or is a drive path ("C:", "C:/",
+// "C:\").
+bool IsUrlForm(std::string_view text);
 
 // Leading and trailing white space removed, every CR and LF removed.
 std::string TrimNewWindowUrl(std::string_view url);
@@ -32,5 +38,10 @@ std::optional<std::string> FixNewWindowUrl(std::string_view url);
 // path forms get "http://", "ftp." gets "ftp://", a "\\" network path stays as typed, and an
 // absolute local path ("/...") becomes a file URL.
 std::string CompleteTyped(std::string_view text);
+
+// Index of the typed-address list entry that stands for url: equal ignoring ASCII case, or, when
+// none is, equal (ignoring case) to url with its trailing "/" removed, or added when it has none.
+// -1 when the list holds neither.
+int FindTypedUrl(const std::vector<std::string>& items, std::string_view url);
 
 } // namespace ravelo

@@ -1,7 +1,377 @@
 #include "app/qt/RaveloApp.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSessionManager>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/Commands.h"
+#include "app/DefaultFiles.h"
+#include "app/Startup.h"
+#include "app/StringTable.h"
+#include "app/qt/EngineSetup.h"
+#include "app/qt/QtText.h"
+#include "app/qt/SelectLanguageDialog.h"
+#include "app/qt/SingleInstance.h"
+#include "frame/qt/CMainFrame.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "platform/qt/SignalWatcher.h"
+
 namespace ravelo {
 
-int RunRavelo(int, char**) { return 0; }
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a second start waits for the running instance to take its URL.
+constexpr int kHandOffTimeoutMs = 30000;
+
+// A command-line argument as the page window opens it: an existing local path becomes a file
+// URL, anything else is left to the URL rules.
+QString OpenableText(const std::string& arg) {
+    const QString text = ToQString(arg);
+    const QFileInfo info(text);
+    if (!text.isEmpty() && !text.contains(QLatin1String("://")) && info.exists())
+        return QUrl::fromLocalFile(info.absoluteFilePath()).toString();
+    return text;
+}
+
+} // namespace
+
+RaveloApp::RaveloApp() {
+    signals_ = new SignalWatcher(this);
+    connect(signals_, &SignalWatcher::terminateRequested, this, [this] { EndSession(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { EndSession(); });
+    statusTimer_.setInterval(750);
+    connect(&statusTimer_, &QTimer::timeout, this, [this] {
+        if (frame_) frame_->UpdateCommandStates();
+    });
+}
+
+RaveloApp::~RaveloApp() {
+    if (saver_) saver_->Wait();
+    delete frame_.data();
+}
+
+std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
+    // 1. Command line.
+    commandLine_ = ParseCommandLine(args);
+    if (commandLine_.embedding || commandLine_.automation) return 0;
+
+    // 2-3. Instance identity and the paths; the instance belongs to the user folder it runs on.
+    std::optional<fs::path> userDataDir;
+    if (commandLine_.userDataDir) userDataDir = fs::path(*commandLine_.userDataDir);
+    paths_ = ResolveProgramPaths(ExecutableFolder(), userDataDir);
+    instance_ = std::make_unique<SingleInstance>(SingleInstance::ServerNameFor(paths_.userFolder));
+    firstInstance_ = instance_->Listen();
+
+    // 4. User folder and the early default files, before any key is read.
+    EnsureUserFolder(paths_);
+    RemoveStaleTempFiles(paths_.userFolder);
+    CopyEarlyDefaultFiles(paths_);
+    ini_ = std::make_unique<IniFile>(paths_.iniFile);
+    registry_ = std::make_unique<IniRegistryStore>(paths_.userFolder / "Registry.ini");
+    settings_.SetProgramFolder(paths_.programFolder);
+    settings_.SetDocumentsFolder(DocumentsFolder());
+    settings_.SetRegistry(registry_.get());
+    saver_ = std::make_unique<BackgroundSaver>(paths_.iniFile);
+
+    // 5. Early keys and the language.
+    settings_.LoadEarly(*ini_);
+    LoadLanguageAtStart();
+    if (endSession_) return 0; // ended while the language was being chosen
+
+    // 6-7. A second instance hands over and ends.
+    if (!firstInstance_) {
+        if (commandLine_.fileArg) return HandOffAsSecondInstance(*commandLine_.fileArg);
+        if (settings_.ForbidMult == 1) {
+            const auto r = SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);
+            if (r != SingleInstance::SendResult::NoInstance) return 0;
+        }
+    }
+
+    // 9. There is no class server to register on this platform.
+    if (commandLine_.regServer || commandLine_.unregServer) return 0;
+
+    // 10.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    // 12-13. Main window, then the keys that need it.
+    CreateMainWindow();
+    if (!frame_) return 1;
+
+    // 14.
+    if (settings_.MainPlacement().showMaximized)
+        frame_->showMaximized();
+    else
+        frame_->show();
+
+    // 15.
+    if (PostsKeepOneBlankPage(settings_.KeepOnePage, settings_.StartupMode)) {
+        QTimer::singleShot(0, this, [this] {
+            if (frame_) frame_->Dispatcher().Execute(cmd::BlankPage);
+        });
+    }
+
+    // 16-17.
+    OpenFirstPages();
+    settings_.LoadAfterFirstPages(*ini_);
+
+    // 18.
+    frame_->update();
+    QTimer::singleShot(0, this, &RaveloApp::DeferredInit);
+    ini_->WriteInt("Settings", "Running", 1);
+    if (firstInstance_) {
+        instance_->SetHandler([this](const std::string& arg) { return OnHandOffUrl(arg); },
+                              [this] { OnHandOffActivate(); });
+    }
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &RaveloApp::OnIdle);
+    return std::nullopt;
+}
+
+void RaveloApp::LoadLanguageAtStart() {
+    if (settings_.UseLngFile == 2) {
+        // Never chosen: remember that the question was asked, then ask.
+        settings_.UseLngFile = 0;
+        ini_->WriteInt("Settings", "UseLngFile", 0);
+        SelectLanguage(true);
+        return;
+    }
+    language_.LoadLanguage(paths_.languageFolder / settings_.LngFile, settings_.UseLngFile);
+}
+
+void RaveloApp::SelectLanguage(bool firstStart) {
+    const auto choice =
+        SelectLanguageDialog::Run(firstStart ? nullptr : frame_.data(), paths_.languageFolder,
+                                  settings_.UseLngFile, settings_.LngFile, language_);
+    if (!choice || endSession_) return;
+    settings_.UseLngFile = choice->useLngFile;
+    settings_.LngFile = choice->lngFile;
+    language_.LoadLanguage(paths_.languageFolder / settings_.LngFile, settings_.UseLngFile);
+    ini_->BeginBatch();
+    ini_->WriteInt("Settings", "UseLngFile", choice->useLngFile);
+    ini_->WriteString("Settings", "LngFile", choice->lngFile);
+    ini_->Commit();
+    if (frame_) frame_->RebuildMenus(language_);
+}
+
+int RaveloApp::HandOffAsSecondInstance(const std::string& fileArg) {
+    // The running instance has its own current folder: hand over an absolute path.
+    std::string arg = fileArg;
+    const QFileInfo info(ToQString(fileArg));
+    if (!fileArg.empty() && info.exists() && info.isRelative())
+        arg = QFile::encodeName(info.absoluteFilePath()).toStdString();
+    using R = SingleInstance::SendResult;
+    switch (SingleInstance::SendUrl(instance_->ServerName(), arg, kHandOffTimeoutMs)) {
+    case R::Delivered:
+    case R::Refused: // a dialog is open there; it came forward and the URL is dropped
+    case R::NoInstance: return 0;
+    case R::TooLong:
+        std::fprintf(stderr,
+                     "ravelo: the argument is %zu bytes long; at most %d bytes can be handed to "
+                     "the running Ravelo. Nothing was sent.\n",
+                     arg.size(), SingleInstance::kMaxArgBytes);
+        return 2;
+    case R::Failed:
+        std::fprintf(stderr, "ravelo: the running Ravelo did not take the argument.\n");
+        return 1;
+    }
+    return 1;
+}
+
+void RaveloApp::CreateMainWindow() {
+    settings_.LoadMainWindow(*ini_);
+    const QString storage = ToQString((paths_.userFolder / "Engine").string());
+    frame_ = new CMainFrame(settings_, language_, storage);
+    frame_->SetHomePage(HomePageUrl());
+    frame_->SetCloseHandler([this] { return Exit(); });
+    frame_->Dispatcher().On(cmd::SelectLanguage, [this] { SelectLanguage(false); });
+    frame_->RebuildMenus(language_);
+    // The default placement is the whole screen from its top-left corner.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        frame_->setGeometry(screen->availableGeometry());
+    settings_.LoadAfterMainWindow(*ini_);
+    const MainWindowPlacement placement = settings_.MainPlacement();
+    if (placement.applyRect) {
+        frame_->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
+                            placement.rect.height);
+    }
+}
+
+QString RaveloApp::HomePageUrl() const {
+    if (auto page = registry_->GetString(kEngineMainKey, "Start Page"); page && !page->empty())
+        return ToQString(*page);
+    const fs::path home = paths_.resourceFolder / "home.html";
+    if (fs::exists(home)) return QUrl::fromLocalFile(ToQString(home.string())).toString();
+    return QStringLiteral("about:blank");
+}
+
+void RaveloApp::OpenFirstPages() {
+    FirstPagesInput in;
+    in.hasFileArgument = commandLine_.fileArg.has_value();
+    in.firstInstance = firstInstance_;
+    in.running = settings_.Running;
+    in.startupMode = settings_.StartupMode;
+    const fs::path lastVisit = paths_.userFolder / "LastVisit.ini";
+    in.lastVisitHasUrl0 = !IniFile(lastVisit).GetString("LastVisit", "url0", "\x01").starts_with('\x01');
+
+    switch (DecideFirstPages(in)) {
+    case FirstPagesAction::OpenFileArgument:
+        frame_->OpenPage(CMainFrame::CreateOrReuse, CMainFrame::UrlKind,
+                         OpenableText(ResolveOpenArgument(*commandLine_.fileArg)), nullptr, false);
+        break;
+    case FirstPagesAction::CrashRecovery:
+        // The crashed session becomes the last visit; offering it is the session dialog's job.
+        RecoverCrashedSession(paths_.userFolder);
+        break;
+    case FirstPagesAction::BlankPage:
+        QTimer::singleShot(0, this, [this] {
+            if (frame_) frame_->Dispatcher().Execute(cmd::BlankPage);
+        });
+        break;
+    case FirstPagesAction::HomePage:
+        QTimer::singleShot(0, this, [this] {
+            if (frame_) frame_->Dispatcher().Execute(cmd::HomePage);
+        });
+        break;
+    case FirstPagesAction::LastVisitDirect: {
+        const int saved = settings_.NewSequence;
+        settings_.NewSequence = 0; // keep the recorded order
+        for (const LastVisitPage& page : ReadLastVisitPages(lastVisit))
+            frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind, ToQString(page.url),
+                             nullptr, false);
+        settings_.NewSequence = saved;
+        break;
+    }
+    case FirstPagesAction::LastVisitDialog:  // the session dialog offers these pages
+    case FirstPagesAction::StartupFavorites: // opened by the favorites folder batch
+    case FirstPagesAction::StartupGroup:     // opened by the group files
+    case FirstPagesAction::Nothing: break;
+    }
+}
+
+void RaveloApp::DeferredInit() {
+    if (!frame_ || exiting_) return;
+    CopyDeferredDefaultFiles(paths_);
+    statusTimer_.start();
+    settings_.LoadDeferred(*ini_);
+    frame_->UpdateCommandStates();
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+void RaveloApp::OnIdle() {
+    if (!saver_ || exiting_) return;
+    saver_->OnIdle(settings_);
+}
+
+bool RaveloApp::OnHandOffUrl(const std::string& arg) {
+    if (!frame_ || exiting_) return false;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // The URL is dropped; the dialog comes forward so the user sees why.
+        modal->raise();
+        modal->activateWindow();
+        return false;
+    }
+    if (frame_->isVisible())
+        frame_->BringToFront();
+    else
+        frame_->ShowHide(true);
+    frame_->OpenPage(CMainFrame::CreateOrReuse, CMainFrame::UrlKind,
+                     OpenableText(ResolveOpenArgument(arg)), nullptr, true);
+    return true;
+}
+
+void RaveloApp::OnHandOffActivate() {
+    if (!frame_ || exiting_) return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    if (frame_->isVisible())
+        frame_->BringToFront();
+    else
+        frame_->ShowHide(false);
+}
+
+void RaveloApp::EndSession() {
+    endSession_ = true;
+    if (!frame_) {
+        // Still starting (the language question is open): end without a main window.
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        return;
+    }
+    if (exiting_) return;
+    frame_->close();
+}
+
+bool RaveloApp::Exit() {
+    if (exited_) return true;
+    if (exiting_ || !frame_) return false;
+    exiting_ = true;
+    const QString title = ToQString(language_.LoadString(str::AppTitle));
+    auto ask = [&](int stringId) {
+        return QMessageBox::question(frame_, title, ToQString(language_.LoadString(stringId)),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    // 1-3. The questions. Engine download dialogs do not exist here: downloads are the
+    // program's own windows, so the second question has nothing to ask about.
+    if ((settings_.ConfirmExit == 1 && !endSession_ && !ask(str::ReallyExit)) ||
+        (settings_.ConfirmExitDowning == 1 && frame_->AnyPageLoading() &&
+         !ask(str::ReallyExitDownloading))) {
+        exiting_ = false;
+        endSession_ = false;
+        return false;
+    }
+
+    // 4.
+    statusTimer_.stop();
+
+    // 5. Window state, Running = 0 and the bars.
+    ExitWindowState state;
+    state.mainMaximized = frame_->IsMaximizedNow();
+    state.mainMinimized = frame_->IsMinimizedNow();
+    const QRect r = frame_->frameGeometry();
+    state.mainRect = {r.left(), r.top(), r.width(), r.height()};
+    state.mainVisible = frame_->isVisible();
+    state.tabRebarBandVisible = {true};
+    state.statusBarVisible = frame_->StatusBarVisible();
+    settings_.PageMax = frame_->ArrangeState();
+    settings_.SaveAtExit(*ini_, state);
+    frame_->hide();
+
+    // 8. The filter switches and the saved set; a background save still running finishes first.
+    settings_.UpdateEnableFilterAtExit();
+    saver_->SaveNow(settings_);
+
+    exited_ = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return true;
+}
+
+int RunRavelo(int argc, char** argv) {
+    PrepareEngineBeforeApplication();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    std::vector<std::string> args;
+    const QStringList list = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i)
+        args.push_back(QFile::encodeName(list[i]).toStdString());
+    RaveloApp ravelo;
+    if (const auto code = ravelo.Start(args)) return *code;
+    return app.exec();
+}
 
 } // namespace ravelo

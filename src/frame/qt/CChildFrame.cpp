@@ -1,0 +1,38 @@
+#include "frame/qt/CChildFrame.h"
+
+#include <QCloseEvent>
+
+#include "view/qt/CRaveloView.h"
+
+namespace ravelo {
+
+CChildFrame::CChildFrame(QWebEngineProfile* profile, QWidget* parent) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    view_ = new CRaveloView(profile, this);
+    setWidget(view_);
+    resize(kDefaultWidth, kDefaultHeight);
+    setWindowTitle(ShownTitle());
+    connect(view_, &CRaveloView::titleChanged, this, &CChildFrame::OnTitle);
+}
+
+CChildFrame::~CChildFrame() = default;
+
+QString CChildFrame::ShownTitle() const {
+    return title_.isEmpty() ? QStringLiteral("about:blank") : title_;
+}
+
+void CChildFrame::OnTitle(const QString& title) {
+    title_ = title;
+    setWindowTitle(ShownTitle());
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    view_->closing = true;
+    if (!closeReported_) {
+        closeReported_ = true;
+        emit pageClosing(this);
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+} // namespace ravelo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QString>
+
+class QWebEngineProfile;
+
+namespace ravelo {
+
+class CRaveloView;
+
+// One page window: a sub-window of the main window's page area holding exactly one page view.
+// It is created hidden and without a tab; the main window lists it (AddPageTab) when it is shown.
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+  public:
+    static constexpr int kDefaultWidth = 520;
+    static constexpr int kDefaultHeight = 320;
+
+    explicit CChildFrame(QWebEngineProfile* profile, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CRaveloView* View() const { return view_; }
+
+    // The page's title as last reported; the window text shows it ("about:blank" while empty).
+    const QString& Title() const { return title_; }
+    QString ShownTitle() const;
+
+    bool ActivateOnShow = false; // become active when listed
+    bool TabPending = true;      // hidden, not listed yet
+
+  signals:
+    // The window is about to go: emitted once, from its close.
+    void pageClosing(CChildFrame* frame);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void OnTitle(const QString& title);
+
+    CRaveloView* view_ = nullptr;
+    QString title_;
+    bool closeReported_ = false;
+};
+
+} // namespace ravelo

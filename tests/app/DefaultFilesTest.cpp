@@ -1,0 +1,165 @@
+#include "app/DefaultFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kEarly = {"Ravelo.ini", "SearchEngine.ini", "Filter.ini"};
+const std::vector<std::string> kDeferred = {"DownManager.ini", "CollectorScript.txt", "Proxy.ini"};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DefaultFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::path(::testing::TempDir()) / "ravelo-defaults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        paths.programFolder = root / "prog/";
+        paths.resourceFolder = paths.programFolder / "Resource/";
+        paths.userFolder = root / "deep/er/User/";
+        paths.iniFile = paths.userFolder / "Ravelo.ini";
+        fs::create_directories(paths.resourceFolder);
+        for (const auto& list : {kEarly, kDeferred})
+            for (const auto& name : list)
+                WriteFile(Default(name), DefaultText(name));
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path Default(const std::string& name) { return paths.resourceFolder / (name + ".default"); }
+    fs::path User(const std::string& name) { return paths.userFolder / name; }
+    static std::string DefaultText(const std::string& name) {
+        return "[Default]\nfile=" + name + "\n";
+    }
+
+    fs::path root;
+    ProgramPaths paths;
+};
+
+TEST_F(DefaultFilesTest, FirstStartCreatesFolderAndCopiesEarlyFilesInOrder) {
+    ASSERT_FALSE(fs::exists(paths.userFolder));
+    ASSERT_TRUE(EnsureUserFolder(paths));
+    EXPECT_TRUE(fs::is_directory(paths.userFolder));
+
+    EXPECT_EQ(CopyEarlyDefaultFiles(paths), kEarly);
+    for (const auto& name : kEarly)
+        EXPECT_EQ(ReadFile(User(name)), DefaultText(name)) << name;
+    for (const auto& name : kDeferred)
+        EXPECT_FALSE(fs::exists(User(name))) << name;
+
+    EXPECT_EQ(CopyDeferredDefaultFiles(paths), kDeferred);
+    for (const auto& name : kDeferred)
+        EXPECT_EQ(ReadFile(User(name)), DefaultText(name)) << name;
+
+    // Nothing but the six files: no temporary file is left behind.
+    std::vector<std::string> all = kEarly;
+    all.insert(all.end(), kDeferred.begin(), kDeferred.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(Entries(paths.userFolder), all);
+
+    // A second start copies nothing.
+    EXPECT_TRUE(CopyEarlyDefaultFiles(paths).empty());
+    EXPECT_TRUE(CopyDeferredDefaultFiles(paths).empty());
+}
+
+TEST_F(DefaultFilesTest, ExistingFileIsKept) {
+    ASSERT_TRUE(EnsureUserFolder(paths));
+    WriteFile(User("Ravelo.ini"), "[Settings]\nStartupMode=6\n");
+    WriteFile(User("Proxy.ini"), "");
+    EXPECT_EQ(CopyEarlyDefaultFiles(paths),
+              (std::vector<std::string>{"SearchEngine.ini", "Filter.ini"}));
+    EXPECT_EQ(ReadFile(User("Ravelo.ini")), "[Settings]\nStartupMode=6\n");
+    EXPECT_EQ(CopyDeferredDefaultFiles(paths),
+              (std::vector<std::string>{"DownManager.ini", "CollectorScript.txt"}));
+    EXPECT_EQ(ReadFile(User("Proxy.ini")), ""); // an empty file is still a file
+}
+
+TEST_F(DefaultFilesTest, TargetThatCannotBeOpenedCountsAsMissing) {
+    ASSERT_TRUE(EnsureUserFolder(paths));
+    // A link to nothing cannot be opened: the copy replaces the link by a real file.
+    fs::create_symlink(root / "gone.ini", User("SearchEngine.ini"));
+    EXPECT_FALSE(CanOpenForReading(User("SearchEngine.ini")));
+    EXPECT_EQ(CopyEarlyDefaultFiles(paths), kEarly);
+    EXPECT_FALSE(fs::is_symlink(User("SearchEngine.ini")));
+    EXPECT_EQ(ReadFile(User("SearchEngine.ini")), DefaultText("SearchEngine.ini"));
+    EXPECT_FALSE(fs::exists(root / "gone.ini"));
+}
+
+TEST_F(DefaultFilesTest, UnreadableFileCountsAsMissing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    ASSERT_TRUE(EnsureUserFolder(paths));
+    WriteFile(User("Filter.ini"), "[PopFilter]\n");
+    ::chmod(User("Filter.ini").c_str(), 0);
+    EXPECT_FALSE(CanOpenForReading(User("Filter.ini")));
+    EXPECT_EQ(CopyEarlyDefaultFiles(paths), kEarly);
+    EXPECT_EQ(ReadFile(User("Filter.ini")), DefaultText("Filter.ini"));
+}
+
+TEST_F(DefaultFilesTest, FailingCopyIsSilentAndLeavesNoPartialFile) {
+    ASSERT_TRUE(EnsureUserFolder(paths));
+    // A folder in the target's place cannot be replaced by a file: the rename fails.
+    fs::create_directory(User("Filter.ini"));
+    // A default file that is missing has nothing to copy.
+    fs::remove(Default("SearchEngine.ini"));
+
+    EXPECT_EQ(CopyEarlyDefaultFiles(paths), (std::vector<std::string>{"Ravelo.ini"}));
+    EXPECT_TRUE(fs::is_directory(User("Filter.ini")));
+    EXPECT_TRUE(fs::is_empty(User("Filter.ini")));
+    EXPECT_EQ(Entries(paths.userFolder), (std::vector<std::string>{"Filter.ini", "Ravelo.ini"}));
+}
+
+TEST_F(DefaultFilesTest, DefaultThatIsNotARegularFileIsNotCopied) {
+    ASSERT_TRUE(EnsureUserFolder(paths));
+    fs::remove(Default("Proxy.ini"));
+    fs::create_directory(Default("Proxy.ini"));
+    EXPECT_EQ(CopyDeferredDefaultFiles(paths),
+              (std::vector<std::string>{"DownManager.ini", "CollectorScript.txt"}));
+    EXPECT_FALSE(fs::exists(User("Proxy.ini")));
+}
+
+TEST_F(DefaultFilesTest, UserFolderBlockedByAFile) {
+    fs::create_directories(paths.userFolder.parent_path().parent_path());
+    WriteFile(root / "deep/er/User", "a file where the folder should be");
+    EXPECT_FALSE(EnsureUserFolder(paths));
+    EXPECT_TRUE(CopyEarlyDefaultFiles(paths).empty());
+    EXPECT_EQ(ReadFile(root / "deep/er/User"), "a file where the folder should be");
+}
+
+TEST_F(DefaultFilesTest, ShippedDefaultsAreComplete) {
+    // The program's own Resource folder supplies all six files.
+    const fs::path shipped = fs::path(RAVELO_SOURCE_DIR) / "resources/Resource";
+    for (const auto& list : {kEarly, kDeferred})
+        for (const auto& name : list) {
+            const fs::path file = shipped / (name + ".default");
+            EXPECT_TRUE(CanOpenForReading(file)) << file;
+            EXPECT_GT(fs::file_size(file), 0u) << file;
+        }
+}
+
+} // namespace
+} // namespace ravelo

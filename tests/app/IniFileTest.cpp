@@ -1,0 +1,383 @@
+#include "app/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ravelo::IniEntries;
+using ravelo::IniFile;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "rv-ini-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    fs::path File(const char* name = "test.ini") const { return dir_ / name; }
+    void Put(const fs::path& p, std::string_view text) const {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    static std::string Get(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    int TempFiles() const {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().find(".rvtmp.") != std::string::npos) ++n;
+        return n;
+    }
+    fs::path dir_;
+};
+
+constexpr std::string_view kFixture = "\xEF\xBB\xBF"
+                                      "orphan=before any section\r\n"
+                                      "[Settings]\r\n"
+                                      "  Height =  480  \r\n"
+                                      "Quoted=\"  spaced  \"\r\n"
+                                      "Single='x'\r\n"
+                                      "Mixed=\"x'\r\n"
+                                      "Lone=\"\r\n"
+                                      "Empty=\r\n"
+                                      "no equals sign here\r\n"
+                                      "; comment=not a key\r\n"
+                                      "Dup=first\r\n"
+                                      "dup=second\r\n"
+                                      "Long=abcdefghij\r\n"
+                                      "Eq=a=b=c\r\n"
+                                      "\r\n"
+                                      "[  Spaced Section  ]\r\n"
+                                      "k=v\r\n"
+                                      "[Broken\r\n"
+                                      "after=broken header\r\n"
+                                      "[settings]\r\n"
+                                      "Height=999\r\n"
+                                      "OnlyInDuplicate=1\r\n";
+
+TEST_F(IniFileTest, ReadSemantics) {
+    Put(File(), kFixture);
+    IniFile ini(File());
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        std::size_t size;
+        const char* want;
+    } cases[] = {
+        {"Settings", "Height", "", 4096, "480"},
+        {"SETTINGS", "height", "", 4096, "480"}, // names ignore case
+        {" Settings ", " HEIGHT ", "", 4096, "480"},
+        {"Settings", "Quoted", "", 4096, "  spaced  "}, // one pair of quotes removed
+        {"Settings", "Single", "", 4096, "x"},
+        {"Settings", "Mixed", "", 4096, "\"x'"},
+        {"Settings", "Lone", "", 4096, "\""},
+        {"Settings", "Empty", "dflt", 4096, ""}, // present but empty is not missing
+        {"Settings", "Missing", "dflt  \t", 4096, "dflt"}, // default loses trailing blanks
+        {"Settings", "Missing", "  lead", 4096, "  lead"},
+        {"Settings", "Missing", nullptr, 4096, ""},
+        {"Settings", "no equals sign here", "d", 4096, "d"},
+        {"Settings", "; comment", "d", 4096, "d"},
+        {"Settings", "Dup", "", 4096, "first"}, // first occurrence wins
+        {"Settings", "OnlyInDuplicate", "d", 4096, "d"}, // later duplicate section unread
+        {"Settings", "Long", "", 5, "abcd"},             // size - 1 bytes
+        {"Settings", "Long", "", 1, ""},
+        {"Settings", "Long", "", 0, ""},
+        {"Settings", "Missing", "default", 4, "def"},
+        {"Settings", "Eq", "", 4096, "a=b=c"},
+        {"Spaced Section", "k", "", 4096, "v"},
+        {"", "orphan", "d", 4096, "d"},
+        {"Spaced Section", "after", "d", 4096, "broken header"}, // bad header is not a section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        std::string_view def = c.def ? std::string_view(c.def) : std::string_view();
+        EXPECT_EQ(ini.GetString(c.section, c.key, def, c.size), c.want);
+    }
+}
+
+TEST_F(IniFileTest, GetIntTakesLeadingDecimal) {
+    Put(File(), "[S]\n"
+                "a=123\nb=-1\nc=+7\nd=42abc\ne=abc\nf=\ng=99999999999\nh=-99999999999\n"
+                "i=0x10\nj=\"5\"\nk=  -0012 \nl=2147483647\nm=-2147483648\nn=-\n"
+                "o=999999999999999999999999999999999999\n");
+    IniFile ini(File());
+    struct Case {
+        const char* key;
+        int def;
+        int want;
+    } cases[] = {
+        {"a", 9, 123},     {"b", 9, -1},       {"c", 9, 7},          {"d", 9, 42},
+        {"e", 9, 0},       {"f", 9, 9},        {"g", 9, INT_MAX},    {"h", 9, INT_MIN},
+        {"i", 9, 0},       {"j", 9, 5},        {"k", 9, -12},        {"l", 9, INT_MAX},
+        {"m", 9, INT_MIN}, {"n", 9, 0},        {"o", 9, INT_MAX},    {"missing", -5, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.GetInt("s", c.key, c.def), c.want);
+    }
+}
+
+TEST_F(IniFileTest, WriteInPlaceAppendAndCreate) {
+    Put(File(), "; head\n[A]\nx=1\n  Y = 2\n\n[B]\nz=3\n");
+    IniFile ini(File());
+    ASSERT_TRUE(ini.WriteString("a", "y", "two"));  // in place, stored name kept
+    ASSERT_TRUE(ini.WriteInt("A", "New", -1));      // after the last key, before the blank
+    ASSERT_TRUE(ini.WriteString("C", "k", "v"));    // new section at the end
+    EXPECT_EQ(Get(File()), "; head\n[A]\nx=1\nY=two\nNew=-1\n\n[B]\nz=3\n\n[C]\nk=v\n");
+    EXPECT_EQ(ini.GetInt("A", "new", 0), -1);
+    // Writing the same value again leaves the file alone.
+    std::uint64_t before = ini.RewriteCount();
+    ASSERT_TRUE(ini.WriteString("A", "x", "1"));
+    EXPECT_EQ(ini.RewriteCount(), before);
+}
+
+TEST_F(IniFileTest, CrLfFileKeepsItsLineEnds) {
+    Put(File(), "[A]\r\nx=1\r\n");
+    IniFile ini(File());
+    ASSERT_TRUE(ini.WriteString("A", "y", "2"));
+    EXPECT_EQ(Get(File()), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST_F(IniFileTest, SectionsListedReplacedAndDeleted) {
+    Put(File(), "[List]\npop1=a\npop2=b\n[Other]\nq=1\n[LIST]\npop9=z\n");
+    IniFile ini(File());
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"List", "Other"}));
+    EXPECT_EQ(ini.GetSection("list"), (IniEntries{{"pop1", "a"}, {"pop2", "b"}}));
+    // "pop1=a\0" is 7 bytes, plus the final zero: 8 fits one entry.
+    EXPECT_EQ(ini.GetSection("list", 8), (IniEntries{{"pop1", "a"}}));
+    EXPECT_TRUE(ini.GetSection("list", 7).empty());
+
+    ASSERT_TRUE(ini.WriteSection("List", {{"pop1", "c"}, {"pop2", "d"}, {"pop3", "e"}}));
+    EXPECT_EQ(ini.GetSection("List"), (IniEntries{{"pop1", "c"}, {"pop2", "d"}, {"pop3", "e"}}));
+    EXPECT_EQ(ini.GetInt("Other", "q", 0), 1);
+
+    // No entries deletes the section, every copy of it, and nothing else.
+    ASSERT_TRUE(ini.WriteSection("list", {}));
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(ini.GetString("List", "pop9", "gone"), "gone");
+
+    ASSERT_TRUE(ini.WriteString("X", "a", "1"));
+    ASSERT_TRUE(ini.WriteString("X", "b", "2"));
+    ASSERT_TRUE(ini.DeleteKey("x", "A"));
+    EXPECT_EQ(ini.GetSection("X"), (IniEntries{{"b", "2"}}));
+    ASSERT_TRUE(ini.DeleteSection("X"));
+    ASSERT_TRUE(ini.DeleteSection("never there"));
+    EXPECT_EQ(Get(File()), "[Other]\nq=1\n");
+}
+
+TEST_F(IniFileTest, LineBreaksAndHeadersCannotBeInjected) {
+    IniFile ini(File());
+    ASSERT_TRUE(ini.WriteString("S", "k", "a\r\n[Evil]\r\nx=1"));
+    ASSERT_TRUE(ini.WriteString("S", "k2\n[Evil2]", "v"));
+    ASSERT_TRUE(ini.WriteString("S2\r\n[Evil3", "k", "v"));
+    EXPECT_FALSE(ini.WriteString("S", "a=b", "v"));
+    EXPECT_FALSE(ini.WriteString("S", " [x]", "v"));
+    EXPECT_FALSE(ini.WriteString("S", ";x", "v"));
+    EXPECT_FALSE(ini.WriteString("S", "  ", "v"));
+    EXPECT_FALSE(ini.WriteString("a]b", "k", "v"));
+    EXPECT_FALSE(ini.WriteString("", "k", "v"));
+    EXPECT_FALSE(ini.WriteSection("S", {{"ok", "1"}, {"x=y", "2"}}));
+    EXPECT_EQ(ini.GetString("S", "k"), "a[Evil]x=1");
+    EXPECT_EQ(ini.GetString("S", "k2[Evil2]"), "v");
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"S", "S2[Evil3"}));
+    EXPECT_EQ(ini.GetString("S", "ok", "none"), "none");
+    std::string text = Get(File());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6); // 2 headers, 3 keys, 1 blank
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST_F(IniFileTest, MissingEmptyTruncatedFiles) {
+    IniFile missing(File("missing.ini"));
+    EXPECT_EQ(missing.GetInt("S", "k", 7), 7);
+    EXPECT_TRUE(missing.SectionNames().empty());
+    EXPECT_TRUE(missing.DeleteKey("S", "k"));
+    EXPECT_FALSE(fs::exists(File("missing.ini"))); // nothing to delete, nothing written
+    ASSERT_TRUE(missing.WriteInt("S", "k", 3));
+    EXPECT_EQ(Get(File("missing.ini")), "[S]\nk=3\n");
+
+    Put(File("empty.ini"), "");
+    IniFile empty(File("empty.ini"));
+    EXPECT_EQ(empty.GetString("S", "k", "d"), "d");
+    ASSERT_TRUE(empty.WriteString("S", "k", "v"));
+    EXPECT_EQ(empty.GetString("S", "k"), "v");
+
+    Put(File("cut.ini"), "[S]\nkeep=1\nhalf=val");
+    IniFile cut(File("cut.ini"));
+    EXPECT_EQ(cut.GetString("S", "half"), "val");
+    ASSERT_TRUE(cut.WriteString("S", "more", "2"));
+    EXPECT_EQ(Get(File("cut.ini")), "[S]\nkeep=1\nhalf=val\nmore=2\n");
+
+    Put(File("cut2.ini"), "[S]\nkeep=1\n[Trunc");
+    IniFile cut2(File("cut2.ini"));
+    EXPECT_EQ(cut2.GetInt("S", "keep", 0), 1);
+    ASSERT_TRUE(cut2.WriteString("S", "k", "v"));
+    EXPECT_EQ(cut2.GetInt("S", "keep", 0), 1);
+    EXPECT_NE(Get(File("cut2.ini")).find("[Trunc"), std::string::npos);
+}
+
+TEST_F(IniFileTest, BinaryAndInvalidUtf8AreKeptAndDoNotBreakReading) {
+    std::string junk;
+    std::mt19937 gen(42);
+    for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>(gen() & 0xFF));
+    std::string text = "[S]\nkeep=\xC3\x28\xFF\xFE bad utf8\nnul=a";
+    text.push_back('\0');
+    text += "b\n" + junk + "\n[T]\nafter=1\n";
+    Put(File(), text);
+    IniFile ini(File());
+    EXPECT_EQ(ini.GetString("S", "keep"), "\xC3\x28\xFF\xFE bad utf8");
+    EXPECT_EQ(ini.GetString("S", "nul"), std::string("a\0b", 3));
+    EXPECT_EQ(ini.GetInt("T", "after", 0), 1);
+    ASSERT_TRUE(ini.WriteString("T", "new", "x"));
+    std::string now = Get(File());
+    // Everything that was there is still there, byte for byte.
+    EXPECT_EQ(now.substr(0, text.size() - 1), text.substr(0, text.size() - 1));
+    EXPECT_EQ(ini.GetString("S", "keep"), "\xC3\x28\xFF\xFE bad utf8");
+}
+
+TEST_F(IniFileTest, HugeFileAndLongValues) {
+    std::string big = "[Big]\n";
+    big.reserve(21 << 20);
+    for (int i = 0; big.size() < (20u << 20); ++i)
+        big += "key" + std::to_string(i) + "=value number " + std::to_string(i) + "\n";
+    std::string longValue(10000, 'v');
+    longValue.back() = 'E';
+    big += "[Tail]\nlong=" + longValue + "\nlast=1\n";
+    Put(File(), big);
+    IniFile ini(File());
+    EXPECT_EQ(ini.GetString("Big", "key100000"), "value number 100000");
+    EXPECT_EQ(ini.GetString("Tail", "long").size(), 4095u);
+    EXPECT_EQ(ini.GetString("Tail", "long", "", 20000), longValue);
+    ASSERT_TRUE(ini.WriteInt("Tail", "last", 2));
+    IniFile other(File());
+    EXPECT_EQ(other.GetString("Tail", "long", "", 20000), longValue);
+    EXPECT_EQ(other.GetString("Big", "key0"), "value number 0");
+    EXPECT_EQ(other.GetInt("Tail", "last", 0), 2);
+    EXPECT_EQ(fs::file_size(File()), big.size());
+}
+
+TEST_F(IniFileTest, FailedRewriteKeepsOldFile) {
+    // The target is a directory: nothing may replace it.
+    fs::create_directory(File("dir.ini"));
+    IniFile dirIni(File("dir.ini"));
+    EXPECT_FALSE(dirIni.WriteString("S", "k", "v"));
+    EXPECT_TRUE(fs::is_directory(File("dir.ini")));
+    EXPECT_EQ(TempFiles(), 0);
+
+    // The disk "fills up" halfway through the write.
+    std::string original = "[S]\nkeep=1\n" + std::string(3000, 'x') + "=1\n";
+    Put(File(), original);
+    IniFile ini(File());
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool wrote = ini.WriteString("S", "k", "v");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(Get(File()), original);
+    EXPECT_EQ(TempFiles(), 0);
+    EXPECT_EQ(ini.GetString("S", "k", "none"), "none");
+
+    // A folder that is gone.
+    IniFile lost(dir_ / "nope" / "x.ini");
+    EXPECT_FALSE(lost.WriteString("S", "k", "v"));
+}
+
+TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    Put(File(), "[S]\nkeep=1\n");
+    fs::permissions(File(), fs::perms::none);
+    IniFile ini(File());
+    EXPECT_EQ(ini.GetInt("S", "keep", 5), 5);
+    EXPECT_FALSE(ini.WriteString("S", "k", "v"));
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Get(File()), "[S]\nkeep=1\n");
+}
+
+TEST_F(IniFileTest, BatchRewritesOnceAndKeepsOthersWrites) {
+    Put(File(), "[S]\nkeep=1\n");
+    IniFile ini(File());
+    IniFile other(File());
+    ini.BeginBatch();
+    for (int i = 0; i < 50; ++i) ini.WriteInt("S", "k" + std::to_string(i), i);
+    ini.DeleteSection("Gone");
+    EXPECT_EQ(ini.GetInt("S", "k49", -1), 49); // the batch sees its own writes
+    EXPECT_EQ(Get(File()), "[S]\nkeep=1\n");   // the file does not, yet
+    ASSERT_TRUE(other.WriteString("S", "meanwhile", "yes"));
+    ASSERT_TRUE(ini.Commit());
+    EXPECT_EQ(ini.RewriteCount(), 1u);
+    IniFile fresh(File());
+    EXPECT_EQ(fresh.GetInt("S", "k0", -1), 0);
+    EXPECT_EQ(fresh.GetInt("S", "k49", -1), 49);
+    EXPECT_EQ(fresh.GetString("S", "meanwhile"), "yes");
+    EXPECT_EQ(fresh.GetInt("S", "keep", 0), 1);
+}
+
+TEST_F(IniFileTest, ReadsSeeWritesOfOtherObjectsAndProcesses) {
+    Put(File(), "[S]\nk=1\n");
+    IniFile reader(File());
+    EXPECT_EQ(reader.GetInt("S", "k", 0), 1);
+    IniFile writer(File());
+    ASSERT_TRUE(writer.WriteInt("S", "k", 2)); // same size as before
+    EXPECT_EQ(reader.GetInt("S", "k", 0), 2);
+    // Another program replacing the file.
+    Put(File("new.ini"), "[S]\nk=3\n");
+    fs::rename(File("new.ini"), File());
+    EXPECT_EQ(reader.GetInt("S", "k", 0), 3);
+    Put(File(), "[S]\nk=444\n");
+    EXPECT_EQ(reader.GetInt("S", "k", 0), 444);
+    fs::remove(File());
+    EXPECT_EQ(reader.GetInt("S", "k", 5), 5);
+}
+
+TEST_F(IniFileTest, ConcurrentWritersLoseNoKeys) {
+    auto work = [&](char tag) {
+        IniFile ini(File());
+        for (int i = 0; i < 100; ++i) ini.WriteInt("S", std::string(1, tag) + std::to_string(i), i);
+    };
+    std::thread a(work, 'a'), b(work, 'b');
+    a.join();
+    b.join();
+    IniFile ini(File());
+    EXPECT_EQ(ini.GetSection("S").size(), 200u);
+}
+
+TEST_F(IniFileTest, StaleTempFilesAreRemoved) {
+    Put(File("Ravelo.ini"), "[S]\n");
+    Put(File("Ravelo.ini.rvtmp.999999999.3"), "half");
+    Put(File("Filter.ini.rvtmp.x.1"), "not ours");
+    std::string mine = "Ravelo.ini.rvtmp." + std::to_string(::getpid()) + ".7";
+    Put(File(mine.c_str()), "in flight");
+    Put(File("notes.txt"), "keep");
+    ravelo::RemoveStaleTempFiles(dir_);
+    EXPECT_FALSE(fs::exists(File("Ravelo.ini.rvtmp.999999999.3")));
+    EXPECT_TRUE(fs::exists(File("Filter.ini.rvtmp.x.1")));
+    EXPECT_TRUE(fs::exists(File(mine.c_str())));
+    EXPECT_TRUE(fs::exists(File("notes.txt")));
+    EXPECT_TRUE(fs::exists(File("Ravelo.ini")));
+}
+
+} // namespace
