@@ -1,8 +1,8 @@
 #include "app/DefaultFiles.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -54,17 +54,28 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Writes `data` to `target` through a temporary file in the same folder and a rename.
+// Writes `data` to `target` through a temporary file in the same folder and a rename. The
+// temporary name "<name>.rvtmp.<pid>.<n>" is the one start-up's stale-file sweep knows.
 bool WriteFileAtomically(const fs::path& target, const std::string& data) {
-    std::string tmp =
-        (target.parent_path() / ("." + target.filename().string() + ".tmpXXXXXX")).string();
-    int fd = ::mkstemp(tmp.data());
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = target.parent_path() /
+                          (target.filename().string() + ".rvtmp." + std::to_string(::getpid()) +
+                           "." + std::to_string(counter.fetch_add(1)));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd); // make the rename itself durable
+        ::close(dfd);
+    }
+    return true;
 }
 
 std::vector<std::string> CopyMissing(const ProgramPaths& paths,

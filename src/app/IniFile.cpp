@@ -24,11 +24,14 @@ constexpr std::string_view kBlanks = " \t\r\f\v";
 constexpr std::string_view kTempMarker = ".rvtmp.";
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerCopy(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = Lower(c);
+    for (char& c : out)
+        c = Lower(c);
     return out;
 }
 
@@ -250,11 +253,13 @@ struct Doc {
                         const std::vector<std::pair<std::string, std::string>>& entries) {
         std::vector<Line> fresh;
         fresh.reserve(entries.size());
-        for (const auto& [k, v] : entries) fresh.push_back(Classify(k + "=" + v));
+        for (const auto& [k, v] : entries)
+            fresh.push_back(Classify(k + "=" + v));
         std::size_t sec = FindSection(section);
         if (sec == npos) {
             AppendSectionHeader(section);
-            for (Line& l : fresh) lines.push_back(std::move(l));
+            for (Line& l : fresh)
+                lines.push_back(std::move(l));
             Reindex();
             return true;
         }
@@ -275,7 +280,8 @@ struct Doc {
     std::string Serialize() const {
         std::size_t total = bom ? 3 : 0;
         const std::string_view eol = crlf ? "\r\n" : "\n";
-        for (const Line& l : lines) total += l.raw.size() + 2;
+        for (const Line& l : lines)
+            total += l.raw.size() + 2;
         std::string out;
         out.reserve(total);
         if (bom) out += "\xEF\xBB\xBF";
@@ -295,7 +301,8 @@ std::shared_ptr<Doc> Parse(std::string_view data) {
         data.remove_prefix(3);
     }
     std::size_t firstBreak = data.find('\n');
-    doc->crlf = firstBreak != std::string_view::npos && firstBreak > 0 && data[firstBreak - 1] == '\r';
+    doc->crlf =
+        firstBreak != std::string_view::npos && firstBreak > 0 && data[firstBreak - 1] == '\r';
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t nl = data.find('\n', pos);
@@ -370,15 +377,15 @@ struct IniFile::Impl {
 
     // Brings `doc` up to date with the file; call with `mu` held.
     void Refresh() {
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
             Signature none;
             if (known && sig == none && doc->state == Doc::State::Missing) return;
             known = true;
             sig = none;
             doc = std::make_shared<Doc>();
-            doc->state = errno == ENOENT || errno == ENOTDIR ? Doc::State::Missing
-                                                             : Doc::State::Unreadable;
+            doc->state =
+                errno == ENOENT || errno == ENOTDIR ? Doc::State::Missing : Doc::State::Unreadable;
             return;
         }
         Signature now = SignatureOf(st);
@@ -408,12 +415,12 @@ struct IniFile::Impl {
                                std::to_string(g_tempCounter.fetch_add(1));
         std::filesystem::path temp = dir / tempName;
         mode_t mode = 0600; // new files may hold private data
-        struct stat old{};
+        struct stat old {};
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) return false;
         bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-        struct stat st{};
+        struct stat st {};
         ok = ok && ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == data.size();
         ok = ::close(fd) == 0 && ok;
         ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -487,8 +494,7 @@ std::shared_ptr<IniFile::Impl> IniFile::SharedState(const std::filesystem::path&
     return impl;
 }
 
-IniFile::IniFile(std::filesystem::path path)
-    : path_(std::move(path)), impl_(SharedState(path_)) {}
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)), impl_(SharedState(path_)) {}
 
 IniFile::~IniFile() = default;
 IniFile::IniFile(IniFile&&) noexcept = default;
@@ -506,8 +512,8 @@ IniFile& IniFile::operator=(const IniFile& other) {
     return *this;
 }
 
-std::string IniFile::GetString(std::string_view section, std::string_view key,
-                               std::string_view def, std::size_t size) const {
+std::string IniFile::GetString(std::string_view section, std::string_view key, std::string_view def,
+                               std::size_t size) const {
     if (size == 0) return {};
     std::string out;
     auto take = [&](const Doc& doc) {
@@ -663,7 +669,8 @@ bool IniFile::Commit() {
     if (impl_->doc->state == Doc::State::Unreadable) return false;
     auto next = std::make_shared<Doc>(*impl_->doc);
     bool changed = false;
-    for (const Op& op : batch->ops) changed = op.ApplyTo(*next) || changed;
+    for (const Op& op : batch->ops)
+        changed = op.ApplyTo(*next) || changed;
     if (!changed) return true;
     if (!impl_->WriteOut(next)) return false;
     ++rewrites_;

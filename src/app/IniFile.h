@@ -22,7 +22,7 @@ namespace ravelo {
 using IniEntries = std::vector<std::pair<std::string, std::string>>;
 
 class IniFile {
-public:
+  public:
     explicit IniFile(std::filesystem::path path);
     ~IniFile();
     IniFile(const IniFile& other);            // shares the file; a pending batch is not copied
@@ -66,7 +66,7 @@ public:
     // Number of times this object replaced the file on disk (for tests and benchmarks).
     std::uint64_t RewriteCount() const { return rewrites_; }
 
-private:
+  private:
     std::filesystem::path path_;
     struct Impl;  // state shared by every object on this path
     struct Batch; // writes pending in this object

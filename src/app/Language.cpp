@@ -26,6 +26,8 @@ bool Language::LoadLanguage(const std::filesystem::path& path, int& useLngFile) 
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     // A file that shrank while being read keeps what arrived.
     text.resize(static_cast<std::size_t>(in.gcount()));
+    // Only the bytes before a NUL count; a file that starts with one is as good as empty.
+    if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     if (text.empty()) {
         useLngFile = 0;
         return false;

@@ -17,8 +17,7 @@ constexpr LoadStage D = LoadStage::Deferred;
 OptionDef Int(std::string_view sec, std::string_view key, int Settings::*m, int def, LoadStage s) {
     return {sec, key, OptionType::Int, s, def, {}, m, nullptr};
 }
-OptionDef Bool(std::string_view sec, std::string_view key, int Settings::*m, int def,
-               LoadStage s) {
+OptionDef Bool(std::string_view sec, std::string_view key, int Settings::*m, int def, LoadStage s) {
     return {sec, key, OptionType::Bool, s, def, {}, m, nullptr};
 }
 OptionDef Str(std::string_view sec, std::string_view key, std::string Settings::*m,

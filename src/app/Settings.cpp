@@ -97,8 +97,8 @@ std::string Settings::ResolvePath(std::string_view value) const {
 }
 
 void Settings::ResolveFolders() {
-    GroupFolder = GroupPath.empty() ? programFolder_ + "groups/"
-                                    : WithTrailingSlash(ResolvePath(GroupPath));
+    GroupFolder =
+        GroupPath.empty() ? programFolder_ + "groups/" : WithTrailingSlash(ResolvePath(GroupPath));
     SkinFolder = SkinPath.empty() ? programFolder_ + "skin/" : ResolvePath(SkinPath);
     const std::string& base = documentsFolder_.empty() ? programFolder_ : documentsFolder_;
     auto saveFolder = [&](const std::string& stored, const char* fallback) {
@@ -210,40 +210,49 @@ void Settings::ToggleAllFilters() {
 bool Settings::SaveSettings(IniFile& ini) const {
     if (SaveProxyListFirst) SaveProxyListFirst();
     static constexpr std::string_view before[] = {
-        "KillPop",         "KillAutoWin",  "KillDupWin",       "KillListWin",
-        "UseUrlFilter",    "UseFlyingFilter", "UseDialogFilter", "EnableFilter",
-        "DisDownActivex",  "TabSize",      "DefaultWebProxy",  "CurrentProxy",
-        "CurrentProxyName", "ProxyByPass", "ActiveNew",        "LinkInNewWindow",
-        "StartFolder",     "MultiLineTab", "NewSequence",      "SkinName",
+        "KillPop",         "KillAutoWin",     "KillDupWin",       "KillListWin",    "UseUrlFilter",
+        "UseFlyingFilter", "UseDialogFilter", "EnableFilter",     "DisDownActivex", "TabSize",
+        "DefaultWebProxy", "CurrentProxy",    "CurrentProxyName", "ProxyByPass",    "ActiveNew",
+        "LinkInNewWindow", "StartFolder",     "MultiLineTab",     "NewSequence",    "SkinName",
         "ExpBar"};
     static constexpr std::string_view middle[] = {
-        "TextLabel",   "ColorIcon",      "AutoTab",      "MaxTabWidth",  "MinTabWidth",
-        "DefFontSize", "DisScrollText",  "AutoScrollAfterDL", "UseAutoScroll", "SrSpeed",
-        "AutoScrollPage", "StartGroup",  "BGColor",      "AutoRefresh",  "SmallToolbar",
-        "AnimateIcon", "LockHomepage",   "MouseCtrlSpeed", "LockToolbar"};
+        "TextLabel",      "ColorIcon",     "AutoTab",           "MaxTabWidth",   "MinTabWidth",
+        "DefFontSize",    "DisScrollText", "AutoScrollAfterDL", "UseAutoScroll", "SrSpeed",
+        "AutoScrollPage", "StartGroup",    "BGColor",           "AutoRefresh",   "SmallToolbar",
+        "AnimateIcon",    "LockHomepage",  "MouseCtrlSpeed",    "LockToolbar"};
     struct Key {
         std::string_view section, key;
     };
-    static constexpr Key after[] = {
-        {kSettings, "DefaultCharSet"},   {kSettings, "GroupMenuShowMember"},
-        {kSettings, "CloseAllBeforeNewGroup"}, {kSettings, "DirectOpenFile"},
-        {kSettings, "OpenInNew"},        {kSettings, "DisableBackground"},
-        {kSettings, "AutoRefreshActive"}, {"Search", "SearchMatchCase"},
-        {"Search", "SearchMatchWhole"},  {"Search", "NotSaveKeyword"},
-        {kSettings, "PageMax"},          {kSettings, "AutoRunExternal"},
-        {"Mouse", "RMouseDrag"},         {"Mouse", "RMouseGesture"},
-        {kSettings, "SortSaveFolder"},   {kSettings, "ShowSortSaveDlg"}};
+    static constexpr Key after[] = {{kSettings, "DefaultCharSet"},
+                                    {kSettings, "GroupMenuShowMember"},
+                                    {kSettings, "CloseAllBeforeNewGroup"},
+                                    {kSettings, "DirectOpenFile"},
+                                    {kSettings, "OpenInNew"},
+                                    {kSettings, "DisableBackground"},
+                                    {kSettings, "AutoRefreshActive"},
+                                    {"Search", "SearchMatchCase"},
+                                    {"Search", "SearchMatchWhole"},
+                                    {"Search", "NotSaveKeyword"},
+                                    {kSettings, "PageMax"},
+                                    {kSettings, "AutoRunExternal"},
+                                    {"Mouse", "RMouseDrag"},
+                                    {"Mouse", "RMouseGesture"},
+                                    {kSettings, "SortSaveFolder"},
+                                    {kSettings, "ShowSortSaveDlg"}};
 
     ini.BeginBatch();
-    for (std::string_view k : before) Write(ini, *this, Def(kSettings, k));
+    for (std::string_view k : before)
+        Write(ini, *this, Def(kSettings, k));
     if (ExpBarExists) Write(ini, *this, Def(kSettings, "ExpWidth"));
-    for (std::string_view k : middle) Write(ini, *this, Def(kSettings, k));
+    for (std::string_view k : middle)
+        Write(ini, *this, Def(kSettings, k));
     ini.DeleteSection("SearchKey");
     for (int i = 0; i < kMaxSearchKeywords && i < static_cast<int>(SearchKeywords.size()); ++i) {
         // IniFile drops CR and LF from values, so a keyword cannot add keys.
         ini.WriteString("SearchKey", "key" + std::to_string(i), SearchKeywords[i]);
     }
-    for (const Key& k : after) Write(ini, *this, Def(k.section, k.key));
+    for (const Key& k : after)
+        Write(ini, *this, Def(k.section, k.key));
     return ini.Commit();
 }
 
@@ -321,9 +330,9 @@ OptionsApplyResult ApplyOptionsDialog(Settings& current, const Settings& edited,
     Settings e = edited;
     bool pathChanged = false;
     bool groupPathChanged = false;
-    for (std::string Settings::*m : {&Settings::SkinPath, &Settings::GroupPath,
-                                     &Settings::DefaultDir, &Settings::DefaultDirSort,
-                                     &Settings::ImagePath}) {
+    for (std::string Settings::*m :
+         {&Settings::SkinPath, &Settings::GroupPath, &Settings::DefaultDir,
+          &Settings::DefaultDirSort, &Settings::ImagePath}) {
         if (e.*m == current.*m) continue;
         // An emptied path field means the program folder, not the built-in default.
         if ((e.*m).size() < 2) e.*m = ".\\";
@@ -331,10 +340,9 @@ OptionsApplyResult ApplyOptionsDialog(Settings& current, const Settings& edited,
         pathChanged = true;
         if (m == &Settings::GroupPath) groupPathChanged = true;
     }
-    static const std::string_view storedOnly[] = {"ActiveNew",         "NewSequence",
-                                                  "AutoRefreshActive", "TabSize",
-                                                  "MaxTabWidth",       "MinTabWidth",
-                                                  "MultiLineTab",      "AutoTab"};
+    static const std::string_view storedOnly[] = {
+        "ActiveNew",   "NewSequence", "AutoRefreshActive", "TabSize",
+        "MaxTabWidth", "MinTabWidth", "MultiLineTab",      "AutoTab"};
     auto isStoredOnly = [](const OptionDef& d) {
         if (d.section != kSettings) return false;
         for (std::string_view k : storedOnly)
@@ -373,7 +381,9 @@ OptionsApplyResult ApplyOptionsDialog(Settings& current, const Settings& edited,
 
 BackgroundSaver::BackgroundSaver(std::filesystem::path iniPath) : path_(std::move(iniPath)) {}
 
-BackgroundSaver::~BackgroundSaver() { Wait(); }
+BackgroundSaver::~BackgroundSaver() {
+    Wait();
+}
 
 void BackgroundSaver::Wait() {
     if (worker_.joinable()) worker_.join();

@@ -89,7 +89,7 @@ struct ExitWindowState {
 };
 
 class Settings {
-public:
+  public:
     // `programFolder`: the executable's folder. `documentsFolder`: the user's documents folder,
     // empty when unknown (the save folders then default into the program folder).
     // `registry`: engine registry values (DefaultProperty default, Silent, Save Directory);
@@ -158,9 +158,9 @@ public:
     static int DefaultPropertyFromRegistry(const RegistryStore* registry);
 
     // ---- state that is not an option ----
-    int FavoritesMenuDirty = 0;               // 1 or 2 after favorites changes; served by idle
-    bool ExpBarExists = false;                // the side bar exists: ExpWidth is saved
-    std::vector<std::string> SearchKeywords;  // [SearchKey] key0.., newest first
+    int FavoritesMenuDirty = 0;              // 1 or 2 after favorites changes; served by idle
+    bool ExpBarExists = false;               // the side bar exists: ExpWidth is saved
+    std::vector<std::string> SearchKeywords; // [SearchKey] key0.., newest first
     // Saves the proxy list when its own dirty flag is set; runs first in SaveSettings, on the
     // thread that saves (the background worker included), so it must use data it owns.
     std::function<void()> SaveProxyListFirst;
@@ -201,8 +201,8 @@ public:
     std::string ExpBar;
     int ExpWidth{};
     std::string FileTypes;
-    int W0{}, W1{}, W2{}, W3{}, W4{}, W5{}; // [WinButtons]
-    int Status{}, bandb0{};                 // [Bands]
+    int W0{}, W1{}, W2{}, W3{}, W4{}, W5{};                                   // [WinButtons]
+    int Status{}, bandb0{};                                                   // [Bands]
     int CollectorTop{}, CollectorLeft{}, CollectorWidth{}, CollectorHeight{}; // [Collector]
     int LinkListTop{}, LinkListLeft{}, LinkListWidth{}, LinkListHeight{};     // [LinkList]
     int ShowMonitor{}, MonitorTop{}, MonitorLeft{};                           // [Monitor]
@@ -256,7 +256,7 @@ public:
     std::string StatusDispFormat;
     int DisScrollText{};
 
-private:
+  private:
     void LoadStageKeys(const IniFile& ini, LoadStage stage);
     std::string programFolder_;
     std::string documentsFolder_;
@@ -283,7 +283,7 @@ OptionsApplyResult ApplyOptionsDialog(Settings& current, const Settings& edited,
 // idle pass finds the flag set while a save is still running, the flag stays set and a later
 // pass starts the next save: never two at once, and no change is lost.
 class BackgroundSaver {
-public:
+  public:
     explicit BackgroundSaver(std::filesystem::path iniPath);
     ~BackgroundSaver(); // waits for a running save
     BackgroundSaver(const BackgroundSaver&) = delete;
@@ -304,7 +304,7 @@ public:
     // Result of the last finished background save.
     bool LastSaveOk() const { return lastOk_.load(); }
 
-private:
+  private:
     std::filesystem::path path_;
     std::thread worker_;
     std::atomic<bool> busy_{false};

@@ -17,7 +17,7 @@
 namespace ravelo {
 
 class RegistryStore {
-public:
+  public:
     virtual ~RegistryStore() = default;
     virtual std::optional<std::string> GetString(std::string_view key,
                                                  std::string_view name) const = 0;
@@ -37,7 +37,7 @@ inline constexpr std::string_view kEngineMainKey =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
 
 class IniRegistryStore final : public RegistryStore {
-public:
+  public:
     explicit IniRegistryStore(const std::filesystem::path& registryIni) : ini_(registryIni) {}
     // Registry.ini inside `userFolder`.
     static IniRegistryStore InUserFolder(const std::filesystem::path& userFolder) {
@@ -58,7 +58,7 @@ public:
 
     const IniFile& File() const { return ini_; }
 
-private:
+  private:
     std::optional<std::string> Raw(std::string_view key, std::string_view name) const;
     IniFile ini_;
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace ravelo {
@@ -150,15 +153,105 @@ TEST_F(DefaultFilesTest, UserFolderBlockedByAFile) {
     EXPECT_EQ(ReadFile(root / "deep/er/User"), "a file where the folder should be");
 }
 
-TEST_F(DefaultFilesTest, ShippedDefaultsAreComplete) {
-    // The program's own Resource folder supplies all six files.
-    const fs::path shipped = fs::path(RAVELO_SOURCE_DIR) / "resources/Resource";
+// Section name -> key -> value, enough to check the shipped files' layout.
+using Ini = std::map<std::string, std::map<std::string, std::string>>;
+Ini ParseIni(const fs::path& file) {
+    Ini ini;
+    std::ifstream in(file);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            ini[section];
+        } else if (auto eq = line.find('='); eq != std::string::npos) {
+            ini[section][line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return ini;
+}
+
+const fs::path kShipped = fs::path(RAVELO_SOURCE_DIR) / "resources/Resource";
+
+TEST(ShippedDefaultsTest, AllSixArePresent) {
     for (const auto& list : {kEarly, kDeferred})
         for (const auto& name : list) {
-            const fs::path file = shipped / (name + ".default");
+            const fs::path file = kShipped / (name + ".default");
             EXPECT_TRUE(CanOpenForReading(file)) << file;
             EXPECT_GT(fs::file_size(file), 0u) << file;
         }
+    EXPECT_TRUE(CanOpenForReading(kShipped / "home.html"));
+}
+
+TEST(ShippedDefaultsTest, GestureTableIsWellFormed) {
+    Ini ini = ParseIni(kShipped / "Ravelo.ini.default");
+    const auto& table = ini["MouseGesture"];
+    int count = 0;
+    for (;; ++count) {
+        auto n = table.find("N" + std::to_string(count));
+        if (n == table.end() || n->second.empty()) break;
+        const std::string& g = n->second;
+        EXPECT_LE(g.size(), 8u) << g;
+        EXPECT_EQ(g.find_first_not_of("UDLR"), std::string::npos) << g;
+        for (std::size_t i = 1; i < g.size(); ++i)
+            EXPECT_NE(g[i], g[i - 1]) << g;
+        auto c = table.find("C" + std::to_string(count));
+        ASSERT_NE(c, table.end()) << g;
+        EXPECT_GT(std::stoi(c->second), 0) << g;
+    }
+    EXPECT_GE(count, 4);
+}
+
+TEST(ShippedDefaultsTest, SearchEnginesUseAKeywordPlaceholder) {
+    Ini ini = ParseIni(kShipped / "SearchEngine.ini.default");
+    const auto& engines = ini["SearchEngine"];
+    int count = 0;
+    for (;; ++count) {
+        auto n = engines.find("N" + std::to_string(count));
+        if (n == engines.end() || n->second.empty()) break;
+        if (n->second == "--") continue;
+        const std::string url = engines.at("S" + std::to_string(count));
+        EXPECT_TRUE(url.find("%s") != std::string::npos || url.find("%u") != std::string::npos)
+            << url;
+    }
+    EXPECT_GE(count, 3);
+}
+
+TEST(ShippedDefaultsTest, FilterListsAreNumberedFromOne) {
+    Ini ini = ParseIni(kShipped / "Filter.ini.default");
+    for (auto [section, prefix] :
+         {std::pair{"PopFilter", "pop"}, std::pair{"PopUnFilter", "pop"},
+          std::pair{"UrlFilter", "url"}, std::pair{"UrlUnFilter", "url"}}) {
+        ASSERT_TRUE(ini.count(section)) << section;
+        const auto& keys = ini[section];
+        for (std::size_t n = 1; n <= keys.size(); ++n)
+            EXPECT_TRUE(keys.count(prefix + std::to_string(n))) << section << " " << n;
+    }
+    EXPECT_FALSE(ini["PopFilter"].empty());
+    EXPECT_FALSE(ini["UrlFilter"].empty());
+}
+
+TEST(ShippedDefaultsTest, ProxyCategoriesInStandardLayout) {
+    Ini ini = ParseIni(kShipped / "Proxy.ini.default");
+    // Web list, translation list, proxy servers, in that order.
+    const std::vector<std::tuple<std::string, std::string, std::string>> want = {
+        {"Proxy", "1", "0"}, {"Proxy1", "1", "1"}, {"Proxy2", "0", "0"}};
+    for (const auto& [section, type, translation] : want) {
+        auto& s = ini[section];
+        EXPECT_FALSE(s["CategoryName"].empty()) << section;
+        EXPECT_EQ(s["ProxyType"], type) << section;
+        EXPECT_EQ(s["Translation"], translation) << section;
+        EXPECT_FALSE(s["proxy1"].empty()) << section;
+    }
+}
+
+TEST(ShippedDefaultsTest, DownloadManagerScriptIsAScriptElement) {
+    Ini ini = ParseIni(kShipped / "DownManager.ini.default");
+    const std::string script = ini["DownManager"]["S1"];
+    EXPECT_EQ(script.rfind("<script language=\"javascript\">", 0), 0u) << script;
+    EXPECT_NE(script.find("%download_url"), std::string::npos);
+    EXPECT_NE(script.find("</script>"), std::string::npos);
+    EXPECT_EQ(ini["DownManager"]["ManagerIndex"], "0");
 }
 
 } // namespace

@@ -19,7 +19,7 @@ using ravelo::IniFile;
 namespace {
 
 class IniFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "rv-ini-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -91,13 +91,13 @@ TEST_F(IniFileTest, ReadSemantics) {
         {"Settings", "Single", "", 4096, "x"},
         {"Settings", "Mixed", "", 4096, "\"x'"},
         {"Settings", "Lone", "", 4096, "\""},
-        {"Settings", "Empty", "dflt", 4096, ""}, // present but empty is not missing
+        {"Settings", "Empty", "dflt", 4096, ""},           // present but empty is not missing
         {"Settings", "Missing", "dflt  \t", 4096, "dflt"}, // default loses trailing blanks
         {"Settings", "Missing", "  lead", 4096, "  lead"},
         {"Settings", "Missing", nullptr, 4096, ""},
         {"Settings", "no equals sign here", "d", 4096, "d"},
         {"Settings", "; comment", "d", 4096, "d"},
-        {"Settings", "Dup", "", 4096, "first"}, // first occurrence wins
+        {"Settings", "Dup", "", 4096, "first"},          // first occurrence wins
         {"Settings", "OnlyInDuplicate", "d", 4096, "d"}, // later duplicate section unread
         {"Settings", "Long", "", 5, "abcd"},             // size - 1 bytes
         {"Settings", "Long", "", 1, ""},
@@ -126,10 +126,10 @@ TEST_F(IniFileTest, GetIntTakesLeadingDecimal) {
         int def;
         int want;
     } cases[] = {
-        {"a", 9, 123},     {"b", 9, -1},       {"c", 9, 7},          {"d", 9, 42},
-        {"e", 9, 0},       {"f", 9, 9},        {"g", 9, INT_MAX},    {"h", 9, INT_MIN},
-        {"i", 9, 0},       {"j", 9, 5},        {"k", 9, -12},        {"l", 9, INT_MAX},
-        {"m", 9, INT_MIN}, {"n", 9, 0},        {"o", 9, INT_MAX},    {"missing", -5, -5},
+        {"a", 9, 123},     {"b", 9, -1}, {"c", 9, 7},       {"d", 9, 42},
+        {"e", 9, 0},       {"f", 9, 9},  {"g", 9, INT_MAX}, {"h", 9, INT_MIN},
+        {"i", 9, 0},       {"j", 9, 5},  {"k", 9, -12},     {"l", 9, INT_MAX},
+        {"m", 9, INT_MIN}, {"n", 9, 0},  {"o", 9, INT_MAX}, {"missing", -5, -5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -140,9 +140,9 @@ TEST_F(IniFileTest, GetIntTakesLeadingDecimal) {
 TEST_F(IniFileTest, WriteInPlaceAppendAndCreate) {
     Put(File(), "; head\n[A]\nx=1\n  Y = 2\n\n[B]\nz=3\n");
     IniFile ini(File());
-    ASSERT_TRUE(ini.WriteString("a", "y", "two"));  // in place, stored name kept
-    ASSERT_TRUE(ini.WriteInt("A", "New", -1));      // after the last key, before the blank
-    ASSERT_TRUE(ini.WriteString("C", "k", "v"));    // new section at the end
+    ASSERT_TRUE(ini.WriteString("a", "y", "two")); // in place, stored name kept
+    ASSERT_TRUE(ini.WriteInt("A", "New", -1));     // after the last key, before the blank
+    ASSERT_TRUE(ini.WriteString("C", "k", "v"));   // new section at the end
     EXPECT_EQ(Get(File()), "; head\n[A]\nx=1\nY=two\nNew=-1\n\n[B]\nz=3\n\n[C]\nk=v\n");
     EXPECT_EQ(ini.GetInt("A", "new", 0), -1);
     // Writing the same value again leaves the file alone.
@@ -238,7 +238,8 @@ TEST_F(IniFileTest, MissingEmptyTruncatedFiles) {
 TEST_F(IniFileTest, BinaryAndInvalidUtf8AreKeptAndDoNotBreakReading) {
     std::string junk;
     std::mt19937 gen(42);
-    for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>(gen() & 0xFF));
+    for (int i = 0; i < 5000; ++i)
+        junk.push_back(static_cast<char>(gen() & 0xFF));
     std::string text = "[S]\nkeep=\xC3\x28\xFF\xFE bad utf8\nnul=a";
     text.push_back('\0');
     text += "b\n" + junk + "\n[T]\nafter=1\n";
@@ -322,7 +323,8 @@ TEST_F(IniFileTest, BatchRewritesOnceAndKeepsOthersWrites) {
     IniFile ini(File());
     IniFile other(File());
     ini.BeginBatch();
-    for (int i = 0; i < 50; ++i) ini.WriteInt("S", "k" + std::to_string(i), i);
+    for (int i = 0; i < 50; ++i)
+        ini.WriteInt("S", "k" + std::to_string(i), i);
     ini.DeleteSection("Gone");
     EXPECT_EQ(ini.GetInt("S", "k49", -1), 49); // the batch sees its own writes
     EXPECT_EQ(Get(File()), "[S]\nkeep=1\n");   // the file does not, yet
@@ -356,7 +358,8 @@ TEST_F(IniFileTest, ReadsSeeWritesOfOtherObjectsAndProcesses) {
 TEST_F(IniFileTest, ConcurrentWritersLoseNoKeys) {
     auto work = [&](char tag) {
         IniFile ini(File());
-        for (int i = 0; i < 100; ++i) ini.WriteInt("S", std::string(1, tag) + std::to_string(i), i);
+        for (int i = 0; i < 100; ++i)
+            ini.WriteInt("S", std::string(1, tag) + std::to_string(i), i);
     };
     std::thread a(work, 'a'), b(work, 'b');
     a.join();

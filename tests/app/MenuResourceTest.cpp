@@ -207,14 +207,18 @@ TEST(MenuResourceTest, EveryMenuCommandIsInTheTable) {
     for (const MenuItem& menu :
          {MainMenu(), TrayMenu(), TabMenu(), DragImageMenu(), DragLinkMenu(), DragTextMenu()})
         ForEachItem(menu, [](const MenuItem& item) {
-            if (item.kind == K::Command) EXPECT_NE(FindCommand(item.id), nullptr) << item.id;
+            if (item.kind == K::Command) {
+                EXPECT_NE(FindCommand(item.id), nullptr) << item.id;
+            }
         });
 }
 
 TEST(MenuResourceTest, MainMenuHoldsEachCommandOnce) {
     std::set<int> seen;
     ForEachItem(MainMenu(), [&](const MenuItem& item) {
-        if (item.kind == K::Command) EXPECT_TRUE(seen.insert(item.id).second) << item.id;
+        if (item.kind == K::Command) {
+            EXPECT_TRUE(seen.insert(item.id).second) << item.id;
+        }
     });
 }
 
@@ -334,7 +338,9 @@ TEST(MenuResourceTest, ShippedLanguageFilesAreComplete) {
         // The file is line-based with CR LF: no bare LF anywhere and a final line end.
         const std::string& text = lang.Text();
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+            if (text[i] == '\n') {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+            }
         EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
     }
     EXPECT_GE(files, 1);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
 #include <atomic>
@@ -23,11 +24,6 @@
 #include "frame/qt/CMainFrame.h"
 #include "urlbar/qt/AddressBar.h"
 #include "view/qt/CRaveloView.h"
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace ravelo {
 namespace {
@@ -54,7 +50,8 @@ class MainFrameTest : public ::testing::Test {
         settings_.AddressInNewWindow = 0;
         settings_.ConfirmCloseAll = 0;
         settings_.Silent = 1;
-        frame_ = std::make_unique<CMainFrame>(settings_, language_, storage_.path());
+        // Pages keep nothing on disk here; the disk profile has its own test.
+        frame_ = std::make_unique<CMainFrame>(settings_, language_, QString());
         frame_->resize(900, 700);
         frame_->show();
     }
@@ -101,6 +98,41 @@ TEST_F(MainFrameTest, PageTitleReachesTheWindows) {
     // Maximised page windows were asked for (PageMax 1).
     EXPECT_TRUE(page->isMaximized());
     EXPECT_EQ(frame_->ArrangeState(), 1);
+}
+
+TEST_F(MainFrameTest, DiskProfileLivesInTheStorageFolder) {
+    EXPECT_TRUE(frame_->Profile()->isOffTheRecord());
+    frame_.reset();
+    frame_ = std::make_unique<CMainFrame>(settings_, language_, storage_.path());
+    QWebEngineProfile* profile = frame_->Profile();
+    EXPECT_FALSE(profile->isOffTheRecord());
+    EXPECT_TRUE(profile->persistentStoragePath().startsWith(storage_.path()));
+    EXPECT_TRUE(profile->cachePath().startsWith(storage_.path()));
+    CChildFrame* page = frame_->OpenPage(1, 2, Url("/one.html"), nullptr, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->View()->Page()->profile(), profile);
+    ASSERT_TRUE(WaitForTitle(page, "Fixture One"));
+}
+
+TEST_F(MainFrameTest, BackgroundPageGetsItsTabAtItsFirstNavigation) {
+    CChildFrame* front = frame_->OpenPage(1, 2, Url("/one.html"), nullptr, true);
+    ASSERT_NE(front, nullptr);
+    ASSERT_TRUE(WaitForTitle(front, "Fixture One"));
+
+    CChildFrame* back = frame_->OpenPage(1, 2, Url("/two.html"), nullptr, false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, front);
+    EXPECT_TRUE(back->TabPending);
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_EQ(frame_->PageCount(), 1);
+
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    EXPECT_FALSE(back->TabPending);
+    EXPECT_EQ(frame_->Pages().back(), back);
+    EXPECT_EQ(frame_->ActivePage(), front); // ActiveNew 0: the new page stays behind
+    EXPECT_FALSE(back->View()->isActive);
+    ASSERT_TRUE(WaitForTitle(back, "Fixture Two"));
+    EXPECT_EQ(frame_->ActivePage(), front);
 }
 
 TEST_F(MainFrameTest, FreshBlankWindowIsReused) {
@@ -247,6 +279,23 @@ TEST_F(MainFrameTest, OnlyWorkingCommandsAreEnabled) {
         EXPECT_FALSE(frame_->Actions().Action(id)->isEnabled()) << id;
     }
     EXPECT_FALSE(frame_->menuBar()->actions().isEmpty());
+}
+
+TEST_F(MainFrameTest, MenusFollowTheLanguage) {
+    ASSERT_FALSE(frame_->menuBar()->actions().isEmpty());
+    EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&File");
+
+    Language german;
+    german.SetText("[MenuMain]\r\nX0=&Datei\r\n]\r\n");
+    ASSERT_TRUE(german.Active());
+    frame_->RebuildMenus(german);
+    ASSERT_FALSE(frame_->menuBar()->actions().isEmpty());
+    EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&Datei");
+    // The commands keep their handlers and states across the rebuild.
+    EXPECT_TRUE(frame_->Actions().Action(cmd::BlankPage)->isEnabled());
+    EXPECT_FALSE(frame_->Actions().Action(cmd::LockTab)->isEnabled());
+    frame_->RebuildMenus(language_); // the window keeps the language it is given
+    EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&File");
 }
 
 TEST_F(MainFrameTest, CloseHandlerDecides) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -125,7 +126,7 @@ TEST(ExecutableFolderTest, IsTheRunningProgramsFolder) {
     fs::path dir = ExecutableFolder();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.string().back(), '/');
-    EXPECT_TRUE(fs::exists(dir / "ravelo_unit_tests"));
+    EXPECT_TRUE(fs::exists(dir / program_invocation_short_name)) << dir;
 }
 
 } // namespace

@@ -14,7 +14,7 @@ using ravelo::kEngineMainKey;
 namespace {
 
 class RegistryStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "rv-reg-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -39,7 +39,8 @@ TEST_F(RegistryStoreTest, ValuesSurviveAndUseKeyPathSections) {
         EXPECT_TRUE(reg.SetDword("HKEY_LOCAL_MACHINE\\Software\\X", "Compatibility Flags", 1024));
         EXPECT_TRUE(reg.SetDword("HKEY_LOCAL_MACHINE\\Software\\X", "Max", 4294967295u));
         std::vector<std::uint8_t> blob(4000);
-        for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 0; i < blob.size(); ++i)
+            blob[i] = static_cast<std::uint8_t>(i * 7);
         EXPECT_TRUE(reg.SetBinary("HKEY_CURRENT_USER\\Order\\Favorites", "Order", blob));
     }
     auto reg = IniRegistryStore::InUserFolder(dir_);

@@ -143,6 +143,12 @@ bool SingleInstance::Listen() {
             probe.abort();
             return false;
         }
+        // Only a definite "nobody there" lets us take the name over; a busy instance that is
+        // merely slow to accept (timeout, full queue) must not lose its socket.
+        const auto err = probe.error();
+        if (err != QLocalSocket::ServerNotFoundError &&
+            err != QLocalSocket::ConnectionRefusedError && err != QLocalSocket::SocketAccessError)
+            return false;
     }
 
     if (!server_) {

@@ -28,11 +28,10 @@ void CChildFrame::OnTitle(const QString& title) {
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     view_->closing = true;
-    if (!closeReported_) {
-        closeReported_ = true;
-        emit pageClosing(this);
-    }
     QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted() || closed_) return;
+    closed_ = true;
+    emit pageClosing(this);
 }
 
 } // namespace ravelo

@@ -28,6 +28,8 @@ class CChildFrame : public QMdiSubWindow {
 
     bool ActivateOnShow = false; // become active when listed
     bool TabPending = true;      // hidden, not listed yet
+    // The close ran: the window has lost its tab and is only waiting to be deleted.
+    bool IsClosed() const { return closed_; }
 
   signals:
     // The window is about to go: emitted once, from its close.
@@ -41,7 +43,7 @@ class CChildFrame : public QMdiSubWindow {
 
     CRaveloView* view_ = nullptr;
     QString title_;
-    bool closeReported_ = false;
+    bool closed_ = false;
 };
 
 } // namespace ravelo

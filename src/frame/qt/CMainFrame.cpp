@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QToolBar>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -128,11 +127,6 @@ void CMainFrame::BuildMenuBar() {
     MenuItem root = MainMenu();
     TranslateMenu(root, "MenuMain", *language_);
     QMenuBar* bar = menuBar();
-    // The popups of the old bar are owned by it; free them with their actions removed.
-    const auto old = bar->actions();
-    bar->clear();
-    for (QAction* a : old)
-        if (QMenu* m = a->menu()) m->deleteLater();
     PopulateMenuBar(bar, root, *actions_, language_);
     UpdateCommandStates();
 }
@@ -246,7 +240,7 @@ QList<CChildFrame*> CMainFrame::Pages() const {
     // The area keeps its windows in tab order, also after a tab was moved.
     for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
         auto* frame = qobject_cast<CChildFrame*>(w);
-        if (frame && !frame->TabPending && !frame->View()->closing) pages.append(frame);
+        if (frame && !frame->TabPending && !frame->IsClosed()) pages.append(frame);
     }
     return pages;
 }
@@ -263,7 +257,7 @@ bool CMainFrame::AnyPageLoading() const {
 
 CChildFrame* CMainFrame::ActivePage() const {
     CChildFrame* frame = active_.data();
-    if (!frame || frame->TabPending || frame->View()->closing) return nullptr;
+    if (!frame || frame->TabPending || frame->IsClosed()) return nullptr;
     return frame;
 }
 
@@ -288,7 +282,7 @@ void CMainFrame::ActivatePage(CChildFrame* frame) {
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     auto* frame = qobject_cast<CChildFrame*>(window);
-    if (!frame || frame->TabPending || frame->View()->closing) return;
+    if (!frame || frame->TabPending || frame->IsClosed()) return;
     if (active_ == frame && frame->View()->isActive) return;
     for (CChildFrame* page : Pages())
         page->View()->isActive = page == frame;
@@ -312,7 +306,8 @@ void CMainFrame::ClosePage(CChildFrame* frame) {
     if (!frame || frame->View()->closing) return;
     frame->View()->closing = true;
     // Posted, so a command closing many windows finishes its walk before any tab goes.
-    QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        frame, [frame] { frame->close(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::CloseAll() {
@@ -330,7 +325,6 @@ void CMainFrame::OnPageClosing(CChildFrame* frame) {
     const auto pages = mdi_->subWindowList(QMdiArea::CreationOrder);
     const bool wasListed = !frame->TabPending && pages.contains(frame);
     const bool wasActive = frame == active_.data();
-    frame->View()->closing = true;
     if (wasActive) {
         active_ = nullptr;
         // The next page window to the right takes over, else the one before.

@@ -1,0 +1,227 @@
+// Whole-process behaviour of start-up and exit: the real ravelo binary with its own user folder.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "TestHttpServer.h"
+#include "app/IniFile.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStartTimeoutMs = 60000;
+
+class RaveloProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        user_ = fs::path(dir_.path().toStdString()) / "User";
+        ASSERT_TRUE(server_.Start());
+    }
+
+    void TearDown() override {
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+
+    // A user folder that skips the first-start language question. ConfirmExit stays on (a signal
+    // must not ask it); the loading question is off because pages may still be loading when the
+    // test ends the run.
+    void WriteIni(const std::string& extra = {}) {
+        fs::create_directories(user_);
+        std::ofstream(user_ / "Ravelo.ini", std::ios::binary)
+            << "[Settings]\r\nUseLngFile=0\r\nStartupMode=6\r\nConfirmExit=1\r\nConfirmExitDowning=0\r\n" << extra;
+    }
+
+    QProcess* Launch(const QStringList& extraArgs) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        p->setProcessEnvironment(env);
+        p->setProgram(RAVELO_EXECUTABLE);
+        QStringList args = extraArgs;
+        args << "--user-data-dir" << QString::fromStdString(user_.string());
+        p->setArguments(args);
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
+    int Key(const char* key, int def = -99) const {
+        return IniFile(user_ / "Ravelo.ini").GetInt("Settings", key, def);
+    }
+
+    bool WaitRunning(QProcess* p) {
+        return QTest::qWaitFor(
+            [&] { return Key("Running") == 1 || p->state() == QProcess::NotRunning; },
+            kStartTimeoutMs) &&
+               p->state() == QProcess::Running;
+    }
+
+    static ::testing::AssertionResult Terminate(QProcess* p) {
+        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        if (QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 30000) &&
+            p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "state " << p->state() << " exit " << p->exitCode() << "\n"
+               << p->readAllStandardError().right(3000).toStdString();
+    }
+
+    QTemporaryDir dir_;
+    fs::path user_;
+    test::TestHttpServer server_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(RaveloProcessTest, FirstStartCopiesEarlyDefaultsBeforeReadingAnyKey) {
+    // No user folder at all: the first start creates it, copies the three early files, and only
+    // then reads its first key (the language has never been chosen, so it asks).
+    ASSERT_FALSE(fs::exists(user_));
+    QProcess* p = Launch({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Key("UseLngFile") == 0; }, kStartTimeoutMs));
+    EXPECT_TRUE(fs::exists(user_ / "SearchEngine.ini"));
+    EXPECT_TRUE(fs::exists(user_ / "Filter.ini"));
+    // The copy came from the shipped default, not from defaults in memory.
+    const IniFile ini(user_ / "Ravelo.ini");
+    EXPECT_FALSE(ini.GetSection("MouseGesture").empty());
+    // The language question holds start-up: nothing of the deferred stage has happened yet.
+    QTest::qWait(500);
+    EXPECT_FALSE(fs::exists(user_ / "DownManager.ini"));
+    EXPECT_FALSE(fs::exists(user_ / "Proxy.ini"));
+    EXPECT_FALSE(fs::exists(user_ / "CollectorScript.txt"));
+    EXPECT_NE(Key("Running"), 1);
+    EXPECT_TRUE(Terminate(p));
+}
+
+TEST_F(RaveloProcessTest, SigtermTakesTheOrderlyExit) {
+    WriteIni();
+    QProcess* p = Launch({});
+    ASSERT_TRUE(WaitRunning(p));
+    // The deferred stage runs after start-up has returned and copies the remaining files.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(user_ / "Proxy.ini"); }, 20000));
+    EXPECT_TRUE(fs::exists(user_ / "DownManager.ini"));
+    EXPECT_TRUE(fs::exists(user_ / "CollectorScript.txt"));
+    // ConfirmExit is on, but a signal ends the program like the end of the session: no question.
+    ASSERT_TRUE(Terminate(p));
+    EXPECT_EQ(Key("Running"), 0);
+    // The exit saved the settings: a key of the saved set is now in the file.
+    EXPECT_EQ(Key("KillPop"), 1);
+}
+
+TEST_F(RaveloProcessTest, SecondStartHandsItsUrlToTheRunningInstance) {
+    WriteIni();
+    server_.Route("/handed.html", "<html><head><title>handed</title></head><body>x</body></html>");
+    QProcess* first = Launch({});
+    ASSERT_TRUE(WaitRunning(first));
+
+    QProcess* second = Launch({server_.Url("/handed.html").toString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    // The first instance opened it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Hits("/handed.html") >= 1; }, 30000))
+        << second->readAllStandardError().toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(Terminate(first));
+}
+
+TEST_F(RaveloProcessTest, TenSecondStartsAtOnceLoseNoUrl) {
+    WriteIni();
+    for (int i = 0; i < 10; ++i)
+        server_.Route(QString("/p%1.html").arg(i), "<html><body>page</body></html>");
+    QProcess* first = Launch({});
+    ASSERT_TRUE(WaitRunning(first));
+
+    std::vector<QProcess*> senders;
+    for (int i = 0; i < 10; ++i)
+        senders.push_back(Launch({server_.Url(QString("/p%1.html").arg(i)).toString()}));
+    for (QProcess* s : senders) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s->state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(s->exitCode(), 0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < 10; ++i)
+                if (server_.Hits(QString("/p%1.html").arg(i)) < 1) return false;
+            return true;
+        },
+        60000));
+    EXPECT_TRUE(Terminate(first));
+}
+
+TEST_F(RaveloProcessTest, OverlongArgumentIsRefusedAndNothingIsSent) {
+    WriteIni();
+    QProcess* first = Launch({});
+    ASSERT_TRUE(WaitRunning(first));
+
+    const QString path = "/" + QString(2600, QChar('a'));
+    server_.Route(path, "<html></html>");
+    QProcess* second = Launch({server_.Url(path).toString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_NE(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardError().contains("at most 2559 bytes"));
+    QTest::qWait(1000);
+    EXPECT_EQ(server_.Hits(path), 0);
+    EXPECT_TRUE(Terminate(first));
+}
+
+TEST_F(RaveloProcessTest, CrashedSessionBecomesTheLastVisit) {
+    // Running = 1 at a first-instance start means the last run did not end in order.
+    WriteIni("Running=1\r\n");
+    std::ofstream(user_ / "Visiting.ini", std::ios::binary)
+        << "[LastVisit]\r\nurl0=http://127.0.0.1:1/crashed.html\r\n";
+    std::ofstream(user_ / "LastVisit.ini", std::ios::binary)
+        << "[LastVisit]\r\nurl0=http://127.0.0.1:1/older.html\r\n";
+    QProcess* p = Launch({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(user_ / "Visiting.ini"); },
+                                kStartTimeoutMs));
+    EXPECT_EQ(IniFile(user_ / "LastVisit.ini").GetString("LastVisit", "url0"),
+              "http://127.0.0.1:1/crashed.html");
+    EXPECT_TRUE(Terminate(p));
+}
+
+TEST_F(RaveloProcessTest, ShortcutFileArgumentOpensTheUrlInside) {
+    WriteIni();
+    server_.Route("/from-shortcut.html", "<html><body>shortcut</body></html>");
+    const fs::path shortcut = fs::path(dir_.path().toStdString()) / "Page.URL";
+    std::ofstream(shortcut, std::ios::binary)
+        << "[InternetShortcut]\r\nURL=" << server_.Url("/from-shortcut.html").toString().toStdString()
+        << "\r\n";
+    QProcess* p = Launch({QString::fromStdString(shortcut.string())});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Hits("/from-shortcut.html") >= 1; },
+                                kStartTimeoutMs));
+    EXPECT_TRUE(Terminate(p));
+}
+
+TEST_F(RaveloProcessTest, RegServerAndEmbeddingEndAtOnce) {
+    WriteIni();
+    for (const char* flag : {"-RegServer", "/unregserver", "-Embedding", "/Automation"}) {
+        QProcess* p = Launch({flag});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 30000))
+            << flag;
+        EXPECT_EQ(p->exitCode(), 0) << flag;
+    }
+    // Embedding and Automation return before anything else, RegServer after the user folder:
+    // no run ever marked itself as running.
+    EXPECT_NE(Key("Running"), 1);
+}
+
+} // namespace
+} // namespace ravelo
