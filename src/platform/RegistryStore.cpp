@@ -89,4 +89,10 @@ bool IniRegistryStore::DeleteValue(std::string_view key, std::string_view name) 
     return ini_.DeleteKey(key, name);
 }
 
+void SeedEngineDefaults(RegistryStore& registry) {
+    for (const char* name : {"Display Inline Images", "Display Inline Videos", "Play_Background_Sounds"}) {
+        if (!registry.GetString(kEngineMainKey, name)) registry.SetString(kEngineMainKey, name, "yes");
+    }
+}
+
 } // namespace ravelo

@@ -36,6 +36,10 @@ class RegistryStore {
 inline constexpr std::string_view kEngineMainKey =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
 
+// Gives a fresh store the engine's own defaults (inline images, videos and background sounds on),
+// the values the engine's registry holds before anyone changes them. Existing values stay.
+void SeedEngineDefaults(RegistryStore& registry);
+
 class IniRegistryStore final : public RegistryStore {
   public:
     explicit IniRegistryStore(const std::filesystem::path& registryIni) : ini_(registryIni) {}

@@ -1,5 +1,7 @@
 #include "platform/RegistryStore.h"
 
+#include "app/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -89,6 +91,17 @@ TEST_F(RegistryStoreTest, DeleteValueAndRefusedNames) {
     EXPECT_EQ(reg.GetString("K", "c"), std::nullopt);
     EXPECT_FALSE(reg.SetString("K]", "x", "1"));
     EXPECT_FALSE(reg.SetString("K", "x=y", "1"));
+}
+
+TEST_F(RegistryStoreTest, SeedGivesEngineDefaultsAndKeepsUserChoices) {
+    auto reg = IniRegistryStore::InUserFolder(dir_);
+    ASSERT_TRUE(reg.SetString(kEngineMainKey, "Display Inline Videos", "no"));
+    ravelo::SeedEngineDefaults(reg);
+    EXPECT_EQ(reg.GetString(kEngineMainKey, "Display Inline Images"), "yes");
+    EXPECT_EQ(reg.GetString(kEngineMainKey, "Display Inline Videos"), "no");
+    EXPECT_EQ(reg.GetString(kEngineMainKey, "Play_Background_Sounds"), "yes");
+    // New pages then get images and sounds by default, as the engine would give them.
+    EXPECT_EQ(ravelo::Settings::DefaultPropertyFromRegistry(&reg), 0x10 | 0x40);
 }
 
 } // namespace

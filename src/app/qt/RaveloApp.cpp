@@ -81,6 +81,7 @@ std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
     CopyEarlyDefaultFiles(paths_);
     ini_ = std::make_unique<IniFile>(paths_.iniFile);
     registry_ = std::make_unique<IniRegistryStore>(paths_.userFolder / "Registry.ini");
+    SeedEngineDefaults(*registry_);
     settings_.SetProgramFolder(paths_.programFolder);
     settings_.SetDocumentsFolder(DocumentsFolder());
     settings_.SetRegistry(registry_.get());
