@@ -166,6 +166,24 @@ TEST_F(RaveloProcessTest, TenSecondStartsAtOnceLoseNoUrl) {
     EXPECT_TRUE(Terminate(first));
 }
 
+TEST_F(RaveloProcessTest, PlainSecondStartFollowsForbidMult) {
+    WriteIni("ForbidMult=1\r\n");
+    QProcess* first = Launch({});
+    ASSERT_TRUE(WaitRunning(first));
+    // Forbidden: the second start only brings the running window forward and ends.
+    QProcess* second = Launch({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second->exitCode(), 0);
+
+    // Allowed: a plain second start is a full instance of its own and keeps running.
+    ASSERT_TRUE(IniFile(user_ / "Ravelo.ini").WriteInt("Settings", "ForbidMult", 0));
+    QProcess* third = Launch({});
+    QTest::qWait(5000);
+    EXPECT_EQ(third->state(), QProcess::Running);
+    EXPECT_TRUE(Terminate(third));
+    EXPECT_TRUE(Terminate(first));
+}
+
 TEST_F(RaveloProcessTest, OverlongArgumentIsRefusedAndNothingIsSent) {
     WriteIni();
     QProcess* first = Launch({});

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QUrl>
@@ -19,6 +18,7 @@
 #include "app/Startup.h"
 #include "app/StringTable.h"
 #include "app/qt/EngineSetup.h"
+#include "app/qt/MessageBoxText.h"
 #include "app/qt/QtText.h"
 #include "app/qt/SelectLanguageDialog.h"
 #include "app/qt/SingleInstance.h"
@@ -322,11 +322,7 @@ bool RaveloApp::Exit() {
     if (exited_) return true;
     if (exiting_ || !frame_) return false;
     exiting_ = true;
-    const QString title = ToQString(language_.LoadString(str::AppTitle));
-    auto ask = [&](int stringId) {
-        return QMessageBox::question(frame_, title, ToQString(language_.LoadString(stringId)),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
+    auto ask = [&](int stringId) { return AskYesNo(frame_, language_, stringId); };
     // 1-3. The questions. Engine download dialogs do not exist here: downloads are the
     // program's own windows, so the second question has nothing to ask about.
     if ((settings_.ConfirmExit == 1 && !endSession_ && !ask(str::ReallyExit)) ||

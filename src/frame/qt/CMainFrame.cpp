@@ -1,11 +1,12 @@
 #include "frame/qt/CMainFrame.h"
 
+#include "app/qt/MessageBoxText.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QToolBar>
@@ -314,8 +315,7 @@ void CMainFrame::CloseAll() {
     const auto pages = Pages();
     if (pages.isEmpty()) return;
     if (settings_.ConfirmCloseAll != 0 &&
-        QMessageBox::question(this, Text(str::AppTitle), Text(str::ReallyCloseAll),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        !AskYesNo(this, *language_, str::ReallyCloseAll))
         return;
     for (auto it = pages.crbegin(); it != pages.crend(); ++it)
         ClosePage(*it);
