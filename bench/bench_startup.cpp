@@ -57,7 +57,8 @@ bool ServeUntilLoaded(int listenFd, std::chrono::steady_clock::time_point deadli
         const bool loaded = req.rfind("GET /loaded", 0) == 0;
         const std::string body = req.rfind("GET /first.html", 0) == 0 ? kPage : "";
         const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  body;
         [[maybe_unused]] ssize_t w = ::write(c, reply.data(), reply.size());
         ::close(c);
         if (loaded) return true;
@@ -73,7 +74,8 @@ void BM_StartupToFirstPage(benchmark::State& state) {
     }
     if (!std::getenv("DISPLAY")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    const fs::path user = fs::temp_directory_path() / ("ravelo-bench-" + std::to_string(::getpid()));
+    const fs::path user =
+        fs::temp_directory_path() / ("ravelo-bench-" + std::to_string(::getpid()));
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(user);

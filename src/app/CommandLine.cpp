@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,19 +11,12 @@ namespace ravelo {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // Sets the matching field; false when `name` is none of our flags.
 bool ApplyKnownFlag(std::string_view name, CommandLine& cl) {
-    if (EqualsNoCase(name, "Embedding")) return cl.embedding = true;
-    if (EqualsNoCase(name, "Automation")) return cl.automation = true;
-    if (EqualsNoCase(name, "RegServer")) return cl.regServer = true;
-    if (EqualsNoCase(name, "UnregServer")) return cl.unregServer = true;
+    if (EqualNoCase(name, "Embedding")) return cl.embedding = true;
+    if (EqualNoCase(name, "Automation")) return cl.automation = true;
+    if (EqualNoCase(name, "RegServer")) return cl.regServer = true;
+    if (EqualNoCase(name, "UnregServer")) return cl.unregServer = true;
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "app/IniFile.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -23,17 +25,6 @@ namespace {
 constexpr std::string_view kBlanks = " \t\r\f\v";
 constexpr std::string_view kTempMarker = ".rvtmp.";
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
 
 std::string_view Trim(std::string_view s) {
     std::size_t b = s.find_first_not_of(kBlanks);
@@ -137,7 +128,7 @@ struct Doc {
             if (lines[i].kind != Line::Section) continue;
             if (!secs.empty()) secs.back().end = i;
             Sec s;
-            s.lower = LowerCopy(lines[i].Name());
+            s.lower = AsciiLowerCopy(lines[i].Name());
             s.header = i;
             s.end = lines.size();
             firstSec.emplace(s.lower, secs.size());
@@ -146,7 +137,7 @@ struct Doc {
     }
 
     std::size_t FindSection(std::string_view section) const {
-        auto it = firstSec.find(LowerCopy(Trim(section)));
+        auto it = firstSec.find(AsciiLowerCopy(Trim(section)));
         return it == firstSec.end() ? npos : it->second;
     }
 
@@ -154,10 +145,10 @@ struct Doc {
         const Sec& s = secs[sec];
         if (!s.indexed) {
             for (std::size_t i = s.header + 1; i < s.end; ++i)
-                if (lines[i].kind == Line::Key) s.keys.emplace(LowerCopy(lines[i].Name()), i);
+                if (lines[i].kind == Line::Key) s.keys.emplace(AsciiLowerCopy(lines[i].Name()), i);
             s.indexed = true;
         }
-        auto it = s.keys.find(LowerCopy(Trim(key)));
+        auto it = s.keys.find(AsciiLowerCopy(Trim(key)));
         return it == s.keys.end() ? npos : it->second;
     }
 
@@ -215,11 +206,11 @@ struct Doc {
     bool RemoveKey(const std::string& section, const std::string& key) {
         std::size_t sec = FindSection(section);
         if (sec == npos) return false;
-        std::string lower = LowerCopy(key);
+        std::string lower = AsciiLowerCopy(key);
         const Sec& s = secs[sec];
         bool changed = false;
         for (std::size_t i = s.end; i-- > s.header + 1;) {
-            if (lines[i].kind == Line::Key && LowerCopy(lines[i].Name()) == lower) {
+            if (lines[i].kind == Line::Key && AsciiLowerCopy(lines[i].Name()) == lower) {
                 lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
                 changed = true;
             }
@@ -229,7 +220,7 @@ struct Doc {
     }
 
     bool RemoveSection(const std::string& section) {
-        std::string lower = LowerCopy(section);
+        std::string lower = AsciiLowerCopy(section);
         bool changed = false;
         std::size_t limit = lines.size(); // lines from here on were already shifted
         for (std::size_t k = secs.size(); k-- > 0;) {

@@ -2,6 +2,8 @@
 // default, load stage and member. Within a stage the order is the order of reading.
 #include <cctype>
 
+#include "app/AsciiText.h"
+
 #include "app/Settings.h"
 
 namespace ravelo {
@@ -280,15 +282,6 @@ std::vector<OptionDef> Build() {
 #undef RV_I
 #undef RV_B
 #undef RV_S
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/AsciiText.h"
+
 #include "app/IniFile.h"
 
 #include <algorithm>
@@ -12,14 +14,20 @@ FirstPagesAction DecideFirstPages(const FirstPagesInput& in) {
     if (in.hasFileArgument) return FirstPagesAction::OpenFileArgument;
     if (in.firstInstance && in.running == 1) return FirstPagesAction::CrashRecovery;
     switch (in.startupMode) {
-    case 0: return FirstPagesAction::BlankPage;
-    case 1: return FirstPagesAction::HomePage;
+    case 0:
+        return FirstPagesAction::BlankPage;
+    case 1:
+        return FirstPagesAction::HomePage;
     case 2:
         return in.lastVisitHasUrl0 ? FirstPagesAction::LastVisitDialog : FirstPagesAction::Nothing;
-    case 3: return FirstPagesAction::LastVisitDirect;
-    case 4: return FirstPagesAction::StartupFavorites;
-    case 5: return FirstPagesAction::StartupGroup;
-    default: return FirstPagesAction::Nothing;
+    case 3:
+        return FirstPagesAction::LastVisitDirect;
+    case 4:
+        return FirstPagesAction::StartupFavorites;
+    case 5:
+        return FirstPagesAction::StartupGroup;
+    default:
+        return FirstPagesAction::Nothing;
     }
 }
 
@@ -28,11 +36,7 @@ bool PostsKeepOneBlankPage(int keepOnePage, int startupMode) {
 }
 
 bool IsUrlShortcut(std::string_view text) {
-    if (text.size() < 4) return false;
-    std::string_view tail = text.substr(text.size() - 4);
-    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'u' &&
-           std::tolower(static_cast<unsigned char>(tail[2])) == 'r' &&
-           std::tolower(static_cast<unsigned char>(tail[3])) == 'l';
+    return EndsWithNoCase(text, ".url");
 }
 
 std::string ReadShortcutUrl(const std::filesystem::path& file) {

@@ -90,8 +90,10 @@ bool IniRegistryStore::DeleteValue(std::string_view key, std::string_view name) 
 }
 
 void SeedEngineDefaults(RegistryStore& registry) {
-    for (const char* name : {"Display Inline Images", "Display Inline Videos", "Play_Background_Sounds"}) {
-        if (!registry.GetString(kEngineMainKey, name)) registry.SetString(kEngineMainKey, name, "yes");
+    for (const char* name :
+         {"Display Inline Images", "Display Inline Videos", "Play_Background_Sounds"}) {
+        if (!registry.GetString(kEngineMainKey, name))
+            registry.SetString(kEngineMainKey, name, "yes");
     }
 }
 

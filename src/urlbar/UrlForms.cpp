@@ -1,5 +1,7 @@
 #include "urlbar/UrlForms.h"
 
+#include "app/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -28,19 +30,10 @@ bool IsDrivePath(std::string_view s) {
     return s.size() >= 2 && s[1] == ':' && (s.size() == 2 || s[2] == '/' || s[2] == '\\');
 }
 
-// Index of c at or after `from`, or npos.
+// True when c occurs at or after `from`.
 bool HasAtOrAfter(std::string_view s, char c, std::size_t from) {
     const auto pos = s.find(c, from);
     return pos != std::string_view::npos;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 int FindNoCase(const std::vector<std::string>& items, std::string_view url) {
@@ -78,10 +71,7 @@ std::string CompleteBareHost(std::string_view url) {
     if (url.find(':') != std::string_view::npos) return out;
     const auto dot = url.find('.');
     if (dot == std::string_view::npos || dot == 0) return out;
-    std::string lower(url.substr(0, 4));
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "www.") return out;
+    if (StartsWithNoCase(url, "www.")) return out;
     const auto ending = url.substr(dot, 4);
     if (ending != ".com" && ending != ".net" && ending != ".edu" && ending != ".org") return out;
     const auto after = dot + 4;

@@ -11,18 +11,19 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("ravelo-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path_ =
+            fs::temp_directory_path() /
+            ("ravelo-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
     ~TempDir() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -41,13 +42,13 @@ TEST(StartupFirstPages, TableOfStarts) {
         FirstPagesInput in;
         A expected;
     } cases[] = {
-        {{true, true, 1, 2, true}, A::OpenFileArgument},  // a file argument wins over recovery
-        {{false, true, 1, 6, false}, A::CrashRecovery},   // crash recovery whatever the mode says
-        {{false, false, 1, 1, false}, A::HomePage},       // a second instance never recovers
+        {{true, true, 1, 2, true}, A::OpenFileArgument}, // a file argument wins over recovery
+        {{false, true, 1, 6, false}, A::CrashRecovery},  // crash recovery whatever the mode says
+        {{false, false, 1, 1, false}, A::HomePage},      // a second instance never recovers
         {{false, true, 0, 0, false}, A::BlankPage},
         {{false, true, 0, 1, false}, A::HomePage},
         {{false, true, 0, 2, true}, A::LastVisitDialog},
-        {{false, true, 0, 2, false}, A::Nothing},         // empty LastVisit.ini: no page at all
+        {{false, true, 0, 2, false}, A::Nothing}, // empty LastVisit.ini: no page at all
         {{false, true, 0, 3, false}, A::LastVisitDirect},
         {{false, true, 0, 4, false}, A::StartupFavorites},
         {{false, true, 0, 5, false}, A::StartupGroup},
@@ -86,7 +87,8 @@ TEST(StartupCrashRecovery, VisitingBecomesLastVisit) {
     WriteFile(dir.path() / "Visiting.ini", "[LastVisit]\r\nurl0=http://127.0.0.1/crashed\r\n");
     RecoverCrashedSession(dir.path());
     EXPECT_FALSE(fs::exists(dir.path() / "Visiting.ini"));
-    EXPECT_EQ(ReadFile(dir.path() / "LastVisit.ini"), "[LastVisit]\r\nurl0=http://127.0.0.1/crashed\r\n");
+    EXPECT_EQ(ReadFile(dir.path() / "LastVisit.ini"),
+              "[LastVisit]\r\nurl0=http://127.0.0.1/crashed\r\n");
 
     // Without a Visiting.ini the old session is still dropped: nothing stale is offered.
     WriteFile(dir.path() / "LastVisit.ini", "[LastVisit]\r\nurl0=http://old/\r\n");

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr int kStartTimeoutMs = 60000;
 
 class RaveloProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         user_ = fs::path(dir_.path().toStdString()) / "User";
@@ -45,7 +45,9 @@ protected:
     void WriteIni(const std::string& extra = {}) {
         fs::create_directories(user_);
         std::ofstream(user_ / "Ravelo.ini", std::ios::binary)
-            << "[Settings]\r\nUseLngFile=0\r\nStartupMode=6\r\nConfirmExit=1\r\nConfirmExitDowning=0\r\n" << extra;
+            << "[Settings]\r\nUseLngFile=0\r\nStartupMode=6\r\nConfirmExit=1\r\nConfirmExitDowning="
+               "0\r\n"
+            << extra;
     }
 
     QProcess* Launch(const QStringList& extraArgs) {
@@ -70,8 +72,8 @@ protected:
 
     bool WaitRunning(QProcess* p) {
         return QTest::qWaitFor(
-            [&] { return Key("Running") == 1 || p->state() == QProcess::NotRunning; },
-            kStartTimeoutMs) &&
+                   [&] { return Key("Running") == 1 || p->state() == QProcess::NotRunning; },
+                   kStartTimeoutMs) &&
                p->state() == QProcess::Running;
     }
 
@@ -208,8 +210,8 @@ TEST_F(RaveloProcessTest, CrashedSessionBecomesTheLastVisit) {
     std::ofstream(user_ / "LastVisit.ini", std::ios::binary)
         << "[LastVisit]\r\nurl0=http://127.0.0.1:1/older.html\r\n";
     QProcess* p = Launch({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(user_ / "Visiting.ini"); },
-                                kStartTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !fs::exists(user_ / "Visiting.ini"); }, kStartTimeoutMs));
     EXPECT_EQ(IniFile(user_ / "LastVisit.ini").GetString("LastVisit", "url0"),
               "http://127.0.0.1:1/crashed.html");
     EXPECT_TRUE(Terminate(p));
@@ -220,11 +222,11 @@ TEST_F(RaveloProcessTest, ShortcutFileArgumentOpensTheUrlInside) {
     server_.Route("/from-shortcut.html", "<html><body>shortcut</body></html>");
     const fs::path shortcut = fs::path(dir_.path().toStdString()) / "Page.URL";
     std::ofstream(shortcut, std::ios::binary)
-        << "[InternetShortcut]\r\nURL=" << server_.Url("/from-shortcut.html").toString().toStdString()
-        << "\r\n";
+        << "[InternetShortcut]\r\nURL="
+        << server_.Url("/from-shortcut.html").toString().toStdString() << "\r\n";
     QProcess* p = Launch({QString::fromStdString(shortcut.string())});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Hits("/from-shortcut.html") >= 1; },
-                                kStartTimeoutMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server_.Hits("/from-shortcut.html") >= 1; }, kStartTimeoutMs));
     EXPECT_TRUE(Terminate(p));
 }
 

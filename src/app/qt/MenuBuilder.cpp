@@ -1,5 +1,7 @@
 #include "app/qt/MenuBuilder.h"
 
+#include "app/AsciiText.h"
+
 #include "app/Commands.h"
 #include "app/qt/QtText.h"
 
@@ -13,11 +15,7 @@ namespace ravelo {
 namespace {
 
 bool TakePrefix(std::string_view& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
+    if (!StartsWithNoCase(text, prefix)) return false;
     text.remove_prefix(prefix.size());
     return true;
 }

@@ -177,7 +177,8 @@ int RaveloApp::HandOffAsSecondInstance(const std::string& fileArg) {
     switch (SingleInstance::SendUrl(instance_->ServerName(), arg, kHandOffTimeoutMs)) {
     case R::Delivered:
     case R::Refused: // a dialog is open there; it came forward and the URL is dropped
-    case R::NoInstance: return 0;
+    case R::NoInstance:
+        return 0;
     case R::TooLong:
         std::fprintf(stderr,
                      "ravelo: the argument is %zu bytes long; at most %d bytes can be handed to "
@@ -225,7 +226,8 @@ void RaveloApp::OpenFirstPages() {
     in.running = settings_.Running;
     in.startupMode = settings_.StartupMode;
     const fs::path lastVisit = paths_.userFolder / "LastVisit.ini";
-    in.lastVisitHasUrl0 = !IniFile(lastVisit).GetString("LastVisit", "url0", "\x01").starts_with('\x01');
+    in.lastVisitHasUrl0 =
+        !IniFile(lastVisit).GetString("LastVisit", "url0", "\x01").starts_with('\x01');
 
     switch (DecideFirstPages(in)) {
     case FirstPagesAction::OpenFileArgument:
@@ -258,7 +260,8 @@ void RaveloApp::OpenFirstPages() {
     case FirstPagesAction::LastVisitDialog:  // the session dialog offers these pages
     case FirstPagesAction::StartupFavorites: // opened by the favorites folder batch
     case FirstPagesAction::StartupGroup:     // opened by the group files
-    case FirstPagesAction::Nothing: break;
+    case FirstPagesAction::Nothing:
+        break;
     }
 }
 

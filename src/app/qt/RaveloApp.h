@@ -24,7 +24,7 @@ class SignalWatcher;
 // start-up in its fixed order, the deferred initialisation, the idle-time save and the exit.
 class RaveloApp : public QObject {
     Q_OBJECT
-public:
+  public:
     RaveloApp();
     ~RaveloApp() override;
 
@@ -42,7 +42,7 @@ public:
     Settings& AppSettings() { return settings_; }
     const ProgramPaths& Paths() const { return paths_; }
 
-private:
+  private:
     void LoadLanguageAtStart();
     void SelectLanguage(bool firstStart);
     int HandOffAsSecondInstance(const std::string& fileArg);

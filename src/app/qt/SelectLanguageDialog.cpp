@@ -1,5 +1,7 @@
 #include "app/qt/SelectLanguageDialog.h"
 
+#include "app/AsciiText.h"
+
 #include "app/StringTable.h"
 #include "app/qt/QtText.h"
 #include "app/qt/TranslateDialog.h"
@@ -21,10 +23,7 @@ constexpr std::size_t kMaxFiles = 254;
 constexpr int kListCtrlId = 1258;
 
 bool HasIniExtension(const std::filesystem::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".ini";
+    return EqualNoCase(p.extension().string(), ".ini");
 }
 
 } // namespace

@@ -314,9 +314,7 @@ void CMainFrame::ClosePage(CChildFrame* frame) {
 void CMainFrame::CloseAll() {
     const auto pages = Pages();
     if (pages.isEmpty()) return;
-    if (settings_.ConfirmCloseAll != 0 &&
-        !AskYesNo(this, *language_, str::ReallyCloseAll))
-        return;
+    if (settings_.ConfirmCloseAll != 0 && !AskYesNo(this, *language_, str::ReallyCloseAll)) return;
     for (auto it = pages.crbegin(); it != pages.crend(); ++it)
         ClosePage(*it);
 }

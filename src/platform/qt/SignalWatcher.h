@@ -9,14 +9,14 @@ namespace ravelo {
 // the same orderly path as the end of the desktop session.
 class SignalWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SignalWatcher(QObject* parent = nullptr);
     ~SignalWatcher() override;
 
-signals:
+  signals:
     void terminateRequested(int signalNumber);
 
-private:
+  private:
     void readSignal();
     QSocketNotifier* notifier_ = nullptr;
 };
