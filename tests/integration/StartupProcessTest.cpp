@@ -128,6 +128,18 @@ TEST_F(RaveloProcessTest, SigtermTakesTheOrderlyExit) {
     EXPECT_EQ(Key("KillPop"), 1);
 }
 
+TEST_F(RaveloProcessTest, WindowPlacementSurvivesARun) {
+    WriteIni("Zoomed=0\r\ntop=100\r\nleft=120\r\nwidth=640\r\nHeight=480\r\n");
+    QProcess* p = Launch({});
+    ASSERT_TRUE(WaitRunning(p));
+    ASSERT_TRUE(Terminate(p));
+    EXPECT_EQ(Key("Zoomed"), 0);
+    EXPECT_EQ(Key("top"), 100);
+    EXPECT_EQ(Key("left"), 120);
+    EXPECT_EQ(Key("width"), 640);
+    EXPECT_EQ(Key("height"), 480);
+}
+
 TEST_F(RaveloProcessTest, SecondStartHandsItsUrlToTheRunningInstance) {
     WriteIni();
     server_.Route("/handed.html", "<html><head><title>handed</title></head><body>x</body></html>");

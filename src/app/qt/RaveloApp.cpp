@@ -206,8 +206,8 @@ void RaveloApp::CreateMainWindow() {
     settings_.LoadAfterMainWindow(*ini_);
     const MainWindowPlacement placement = settings_.MainPlacement();
     if (placement.applyRect) {
-        frame_->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
-                            placement.rect.height);
+        frame_->move(placement.rect.left, placement.rect.top);
+        frame_->resize(placement.rect.width, placement.rect.height);
     }
 }
 
@@ -270,6 +270,10 @@ void RaveloApp::DeferredInit() {
     CopyDeferredDefaultFiles(paths_);
     statusTimer_.start();
     settings_.LoadDeferred(*ini_);
+    if (!settings_.DefaultDir.empty()) {
+        std::error_code ec; // a save folder that does not exist yet leaves the folder as it is
+        fs::current_path(settings_.AutoSaveFolder, ec);
+    }
     frame_->UpdateCommandStates();
     frame_->raise();
     frame_->activateWindow();
@@ -343,8 +347,14 @@ bool RaveloApp::Exit() {
     ExitWindowState state;
     state.mainMaximized = frame_->IsMaximizedNow();
     state.mainMinimized = frame_->IsMinimizedNow();
-    const QRect r = frame_->frameGeometry();
-    state.mainRect = {r.left(), r.top(), r.width(), r.height()};
+    // The frame's corner and the client size: what the start-up placement applies again.
+    const QPoint corner = frame_->frameGeometry().topLeft();
+    const QSize size = frame_->geometry().size();
+    state.mainRect = {corner.x(), corner.y(), size.width(), size.height()};
+    // Auto-hide and full-screen modes are not entered by this window, so it is never in them.
+    state.autoHide = 0;
+    state.fullScreen = 0;
+    state.enableProxy = settings_.EnableProxy;
     state.mainVisible = frame_->isVisible();
     state.tabRebarBandVisible = {true};
     state.statusBarVisible = frame_->StatusBarVisible();
