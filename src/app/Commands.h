@@ -25,6 +25,7 @@ inline constexpr int GroupFirst = 24576, GroupLast = 24831;           // open a 
 inline constexpr int AddToGroupFirst = 24832, AddToGroupLast = 25087; // add the page to a group
 inline constexpr int ClosedPageFirst = 25088, ClosedPageLast = 25111; // the closed-page ring (24)
 inline constexpr int AddUrlHereFirst = 25344, AddUrlHereLast = 25599; // favorites "Add URL Here..."
+inline constexpr int ProxyMenuFirst = 25600, ProxyMenuLast = 26111;   // proxy drop-down entries
 inline constexpr int GroupMemberFirst = 26112, GroupMemberLast = 30207;
 inline constexpr int SearchEngineFirst = 30208, SearchEngineLast = 30719; // main menu and buttons
 inline constexpr int DragSearchEngineFirst = 30720, DragSearchEngineLast = 31231;

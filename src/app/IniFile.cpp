@@ -61,11 +61,25 @@ std::optional<std::string> CleanKeyName(std::string_view s) {
     return name;
 }
 
+// How a line ended on disk; new lines and a last line without one take the file's own.
+enum class Eol : std::uint8_t { FileDefault, Lf, CrLf, Cr };
+
+std::string_view EolText(Eol e) {
+    switch (e) {
+    case Eol::CrLf:
+        return "\r\n";
+    case Eol::Cr:
+        return "\r";
+    default:
+        return "\n";
+    }
+}
+
 struct Line {
     enum Kind : std::uint8_t { Other, Section, Key };
     std::string raw;
     Kind kind = Other;
-    bool cr = false; // ended in CR LF on disk
+    Eol eol = Eol::FileDefault;
     // Section: name is raw[nb, ne). Key: name raw[nb, ne), value raw[vb, ve).
     std::size_t nb = 0, ne = 0, vb = 0, ve = 0;
 
@@ -107,7 +121,7 @@ struct Doc {
     enum class State { Missing, Loaded, Unreadable };
     State state = State::Missing;
     bool bom = false;
-    bool crlf = false;
+    Eol eol = Eol::Lf; // the first line end of the file
     std::vector<Line> lines;
 
     struct Sec {
@@ -193,7 +207,9 @@ struct Doc {
         if (at != npos) {
             std::string raw = std::string(lines[at].Name()) + "=" + value;
             if (raw == lines[at].raw) return false;
+            Eol keep = lines[at].eol;
             lines[at] = Classify(std::move(raw));
+            lines[at].eol = keep;
         } else {
             std::size_t pos = InsertPoint(sec);
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -270,7 +286,6 @@ struct Doc {
 
     std::string Serialize() const {
         std::size_t total = bom ? 3 : 0;
-        const std::string_view eol = crlf ? "\r\n" : "\n";
         for (const Line& l : lines)
             total += l.raw.size() + 2;
         std::string out;
@@ -278,7 +293,7 @@ struct Doc {
         if (bom) out += "\xEF\xBB\xBF";
         for (const Line& l : lines) {
             out += l.raw;
-            out += l.cr ? std::string_view("\r\n") : eol;
+            out += EolText(l.eol == Eol::FileDefault ? eol : l.eol);
         }
         return out;
     }
@@ -291,20 +306,26 @@ std::shared_ptr<Doc> Parse(std::string_view data) {
         doc->bom = true;
         data.remove_prefix(3);
     }
-    std::size_t firstBreak = data.find('\n');
-    doc->crlf =
-        firstBreak != std::string_view::npos && firstBreak > 0 && data[firstBreak - 1] == '\r';
+    // LF, CR LF and a lone CR (old editors) all end a line; each line keeps its own ending.
+    bool first = true;
     std::size_t pos = 0;
     while (pos < data.size()) {
-        std::size_t nl = data.find('\n', pos);
-        std::size_t end = nl == std::string_view::npos ? data.size() : nl;
-        std::size_t len = end - pos;
-        bool cr = nl != std::string_view::npos && len > 0 && data[pos + len - 1] == '\r';
-        if (cr) --len;
-        doc->lines.push_back(Classify(std::string(data.substr(pos, len))));
-        doc->lines.back().cr = cr;
-        if (nl == std::string_view::npos) break;
-        pos = nl + 1;
+        std::size_t br = data.find_first_of("\r\n", pos);
+        if (br == std::string_view::npos) {
+            doc->lines.push_back(Classify(std::string(data.substr(pos))));
+            break;
+        }
+        Eol e = Eol::Lf;
+        std::size_t next = br + 1;
+        if (data[br] == '\r') {
+            e = next < data.size() && data[next] == '\n' ? Eol::CrLf : Eol::Cr;
+            if (e == Eol::CrLf) ++next;
+        }
+        doc->lines.push_back(Classify(std::string(data.substr(pos, br - pos))));
+        doc->lines.back().eol = e;
+        if (first) doc->eol = e;
+        first = false;
+        pos = next;
     }
     doc->Reindex();
     return doc;
@@ -370,13 +391,14 @@ struct IniFile::Impl {
     void Refresh() {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
+            // Taken before anything else can change errno: "unreadable" would refuse all writes.
+            const bool missing = errno == ENOENT || errno == ENOTDIR;
             Signature none;
             if (known && sig == none && doc->state == Doc::State::Missing) return;
             known = true;
             sig = none;
             doc = std::make_shared<Doc>();
-            doc->state =
-                errno == ENOENT || errno == ENOTDIR ? Doc::State::Missing : Doc::State::Unreadable;
+            doc->state = missing ? Doc::State::Missing : Doc::State::Unreadable;
             return;
         }
         Signature now = SignatureOf(st);

@@ -89,18 +89,19 @@ std::string Language::LoadString(int id) const {
     bool found = false;
     if (active_) {
         std::string value = LookupText("StringTable", std::to_string(id), nullptr, 512, &found);
-        if (found) return ReplaceEscapes(value, false);
+        if (found) return ReplaceEscapes(value, Escapes::LineBreaks);
     }
     return BuiltinString(id);
 }
 
-std::string ReplaceEscapes(std::string_view text, bool tabs) {
+std::string ReplaceEscapes(std::string_view text, Escapes kind) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
             const char next = text[i + 1];
-            if (next == 'r' || next == 'n' || (tabs && next == 't')) {
+            const bool known = kind == Escapes::Tab ? next == 't' : next == 'r' || next == 'n';
+            if (known) {
                 out += next == 'r' ? '\r' : next == 'n' ? '\n' : '\t';
                 ++i;
                 continue;

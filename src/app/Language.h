@@ -44,8 +44,11 @@ class Language {
     bool active_ = false;
 };
 
-// Replaces the two-character escapes "\r", "\n" (and "\t" when asked) by the control characters.
-std::string ReplaceEscapes(std::string_view text, bool tabs);
+// Which two-character escapes a value uses: strings and dialog texts know "\r" and "\n", menu
+// texts only "\t" (a menu text "C:\new" stays as written).
+enum class Escapes { LineBreaks, Tab };
+// Replaces the escapes of that kind by the control characters; other backslashes stay.
+std::string ReplaceEscapes(std::string_view text, Escapes kind);
 
 // Cuts text to at most maxBytes bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string_view text, std::size_t maxBytes);

@@ -229,12 +229,12 @@ void TranslateItems(std::vector<MenuItem>& items, const std::string& path, std::
         if (item.kind == K::Popup) {
             const std::string key = path + "X" + std::to_string(p);
             std::string text = lang.LookupText(section, key, nullptr, 512, &found);
-            if (found) item.text = ReplaceEscapes(text, true);
+            if (found) item.text = ReplaceEscapes(text, Escapes::Tab);
             TranslateItems(item.items, key, section, lang);
         } else if (item.kind == K::Command && item.id != 0) {
             std::string text =
                 lang.LookupText(section, std::to_string(item.id), nullptr, 512, &found);
-            if (found) item.text = ReplaceEscapes(text, true);
+            if (found) item.text = ReplaceEscapes(text, Escapes::Tab);
         }
     }
 }
@@ -384,7 +384,7 @@ void TranslateMenu(MenuItem& root, std::string_view section, const Language& lan
 std::string MenuBarLabel(const MenuItem& mainRoot, int pos, const Language& lang) {
     bool found = false;
     std::string text = lang.LookupText("MenuMain", "X" + std::to_string(pos), nullptr, 63, &found);
-    if (found) return ReplaceEscapes(text, true);
+    if (found) return ReplaceEscapes(text, Escapes::Tab);
     const MenuItem* item = MenuAt(mainRoot, {pos});
     return item ? item->text : std::string();
 }

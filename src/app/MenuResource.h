@@ -17,6 +17,8 @@
 //   Window     tab entries from position 9
 //   tray menu  one pop-up (item 0): the menu shown at the tray icon
 //   tab menu   the entries themselves, top level
+//   drag menus the entries themselves, top level; their language sections are "MenuDragImage",
+//              "MenuDragLink" and "MenuDragText"
 #include "app/Language.h"
 
 #include <string>

@@ -208,7 +208,12 @@ void Settings::ToggleAllFilters() {
 }
 
 bool Settings::SaveSettings(IniFile& ini) const {
-    if (SaveProxyListFirst) SaveProxyListFirst();
+    // A failure ends the save quietly; on the worker an escaping exception would end the program.
+    try {
+        if (SaveProxyListFirst) SaveProxyListFirst();
+    } catch (...) {
+        return false;
+    }
     static constexpr std::string_view before[] = {
         "KillPop",         "KillAutoWin",     "KillDupWin",       "KillListWin",    "UseUrlFilter",
         "UseFlyingFilter", "UseDialogFilter", "EnableFilter",     "DisDownActivex", "TabSize",
@@ -295,10 +300,12 @@ bool Settings::SaveAtExit(IniFile& ini, const ExitWindowState& w) {
     FullScreen = w.fullScreen;
     ini.WriteInt(kSettings, "AutoHide", AutoHide);
     ini.WriteInt(kSettings, "FullScreen", FullScreen);
-    if (w.mainMaximized) {
+    // A window minimized from maximized reports both; minimized wins, so nothing is written.
+    if (w.mainMinimized) {
+    } else if (w.mainMaximized) {
         Zoomed = 1;
         ini.WriteInt(kSettings, "Zoomed", 1);
-    } else if (!w.mainMinimized) {
+    } else {
         Zoomed = 0;
         top = w.mainRect.top;
         left = w.mainRect.left;
@@ -396,13 +403,24 @@ BackgroundSaver::IdleResult BackgroundSaver::OnIdle(Settings& settings) {
         settings.ClearDirty();
         auto snapshot = std::make_shared<const Settings>(settings);
         busy_ = true;
-        ++started_;
-        worker_ = std::thread([this, snapshot] {
-            IniFile ini(path_);
-            lastOk_ = snapshot->SaveSettings(ini);
+        try {
+            worker_ = std::thread([this, snapshot] {
+                bool ok = false;
+                try {
+                    IniFile ini(path_);
+                    ok = snapshot->SaveSettings(ini);
+                } catch (...) {
+                }
+                lastOk_ = ok;
+                busy_ = false;
+            });
+            ++started_;
+            r.saveStarted = true;
+        } catch (const std::system_error&) {
+            // No thread now: keep the change for a later pass instead of never saving again.
             busy_ = false;
-        });
-        r.saveStarted = true;
+            settings.MarkDirty();
+        }
     }
     if (settings.FavoritesMenuDirty != 0) {
         if (++favoritesPasses_ > 30) {

@@ -33,6 +33,7 @@ TEST(CommandsTest, NoCommandInsideADynamicRange) {
         {cmd::AddToGroupFirst, cmd::AddToGroupLast},
         {cmd::ClosedPageFirst, cmd::ClosedPageLast},
         {cmd::AddUrlHereFirst, cmd::AddUrlHereLast},
+        {cmd::ProxyMenuFirst, cmd::ProxyMenuLast},
         {cmd::GroupMemberFirst, cmd::GroupMemberLast},
         {cmd::SearchEngineFirst, cmd::SearchEngineLast},
         {cmd::DragSearchEngineFirst, cmd::DragSearchEngineLast},

@@ -158,6 +158,29 @@ TEST_F(IniFileTest, CrLfFileKeepsItsLineEnds) {
     EXPECT_EQ(Get(File()), "[A]\r\nx=1\r\ny=2\r\n");
 }
 
+// Every kind of line end ends a line, each line keeps its own, new lines take the file's first.
+TEST_F(IniFileTest, LineEndsOfEveryKind) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after; // once k=new and n=1 are written
+    } cases[] = {
+        {"cr only", "[S]\rk=v\rj=2\r", "[S]\rk=new\rj=2\rn=1\r"},
+        {"mixed", "[S]\r\nk=v\nj=2\r", "[S]\r\nk=new\nj=2\rn=1\r\n"},
+        {"cr before crlf", "[S]\r\r\nk=v\r\nj=2", "[S]\r\r\nk=new\r\nj=2\rn=1\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(File(), c.before);
+        IniFile ini(File());
+        EXPECT_EQ(ini.GetString("S", "k", "d"), "v");
+        EXPECT_EQ(ini.GetInt("S", "j", -1), 2);
+        ASSERT_TRUE(ini.WriteString("S", "k", "new"));
+        ASSERT_TRUE(ini.WriteInt("S", "n", 1));
+        EXPECT_EQ(Get(File()), c.after);
+    }
+}
+
 TEST_F(IniFileTest, SectionsListedReplacedAndDeleted) {
     Put(File(), "[List]\npop1=a\npop2=b\n[Other]\nq=1\n[LIST]\npop9=z\n");
     IniFile ini(File());

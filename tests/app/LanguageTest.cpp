@@ -84,7 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\nOne\\nTwo"},
         LookupCase{"TextAfterNulIgnored", std::string("[A]\r\nx=1\r\n\0key=v\r\n", 18), "A", "key",
                    false, ""},
-        LookupCase{"NoSection", "key=value\r\n", "A", "key", false, ""}),
+        LookupCase{"NoSection", "key=value\r\n", "A", "key", false, ""},
+        LookupCase{"KeyOnTheHeaderLineEnd", "[A]\r\nkey=v\r\n", "A", "key", true, "v"},
+        LookupCase{"ShortKeyIsNotAPrefixMatch", "[M]\r\nX10=ten\r\nX1=one\r\n", "M", "X1", true,
+                   "one"},
+        LookupCase{"OnlyLongerKeyPresent", "[M]\r\nX10=ten\r\n", "M", "X1", false, ""},
+        LookupCase{"EmptySectionThenNext", "[A]\r\n[B]\r\nkey=b\r\n", "A", "key", false, ""},
+        // The first "[B]" is inside a value; its section ends at the real header.
+        LookupCase{"SectionNameInsideEarlierValue", "[A]\r\nx=see [B]\r\n[B]\r\nkey=b\r\n", "B",
+                   "key", false, ""},
+        LookupCase{"SectionNameMidValueFindsFollowingLines",
+                   "[A]\r\nx=[B] here\r\nkey=a\r\n[B]\r\nkey=b\r\n", "B", "key", true, "a"},
+        LookupCase{"KeyAtFileStartNeedsLineEndBefore", "key=v\r\n[A]\r\n", "A", "key", false, ""}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
 
 TEST(LanguageTest, ValueIsCutToBufferSizeWithoutSplittingUtf8) {
@@ -92,6 +103,9 @@ TEST(LanguageTest, ValueIsCutToBufferSizeWithoutSplittingUtf8) {
     lang.SetText("[A]\r\nk=abcdef\r\nu=a\xC3\xA4z\r\n");
     EXPECT_EQ(lang.LookupText("A", "k", nullptr, 4), "abc");
     EXPECT_EQ(lang.LookupText("A", "k", nullptr, 1), "");
+    bool found = false;
+    EXPECT_EQ(lang.LookupText("A", "k", "def", 0, &found), "");
+    EXPECT_TRUE(found);
     // "a" + two-byte "ä": a cut after three bytes keeps it whole, after two drops it.
     EXPECT_EQ(lang.LookupText("A", "u", nullptr, 4), "a\xC3\xA4");
     EXPECT_EQ(lang.LookupText("A", "u", nullptr, 3), "a");
@@ -212,8 +226,9 @@ TEST(LanguageTest, BinaryAndTruncatedFilesAreReadAsFarAsSound) {
 }
 
 TEST(LanguageTest, ReplaceEscapes) {
-    EXPECT_EQ(ReplaceEscapes("a\\tb\\rc\\nd\\x\\", true), "a\tb\rc\nd\\x\\");
-    EXPECT_EQ(ReplaceEscapes("a\\tb", false), "a\\tb");
+    EXPECT_EQ(ReplaceEscapes("a\\tb\\rc\\nd\\x\\", Escapes::LineBreaks), "a\\tb\rc\nd\\x\\");
+    // Menu texts know only the tab escape: a path such as "C:\new" keeps its backslash.
+    EXPECT_EQ(ReplaceEscapes("C:\\new\\rx\\tF4", Escapes::Tab), "C:\\new\\rx\tF4");
 }
 
 } // namespace

@@ -232,6 +232,7 @@ TEST(MenuResourceTest, TranslateMenuByPathAndNumber) {
                  "X2X9=&Wiederherstellen\r\n"
                  "32975=&Zuletzt geschlossen\\tAlt+Z\r\n"
                  "X0X1=nothing\r\n" // position 1 of File is a command: no pop-up key applies
+                 "32776=Aus C:\\neu \\r\\tF4\r\n" // menu texts know only the tab escape
                  "[MenuTab]\r\n"
                  "X2=Wrong section\r\n");
     TranslateMenu(root, "MenuMain", lang);
@@ -241,6 +242,11 @@ TEST(MenuResourceTest, TranslateMenuByPathAndNumber) {
     EXPECT_EQ(At(root, {2, 9}).text, "&Wiederherstellen");
     EXPECT_EQ(At(root, {2, 9, 1}).text, "&Zuletzt geschlossen\tAlt+Z");
     EXPECT_EQ(At(root, {0, 1}).text, "&Open...\tCtrl+O");
+    std::string closeText;
+    ForEachItem(root, [&](const MenuItem& item) {
+        if (item.kind == K::Command && item.id == cmd::Close) closeText = item.text;
+    });
+    EXPECT_EQ(closeText, "Aus C:\\neu \\r\tF4");
     EXPECT_EQ(At(root, {0}).text, "&File");
 
     // Without a language nothing changes.
@@ -309,8 +315,10 @@ TEST(MenuResourceTest, ShippedLanguageFilesAreComplete) {
             const char* section;
             MenuItem root;
         };
-        for (const Menu& m : {Menu{"MenuMain", MainMenu()}, Menu{"MenuTray", TrayMenu()},
-                              Menu{"MenuTab", TabMenu()}}) {
+        for (const Menu& m :
+             {Menu{"MenuMain", MainMenu()}, Menu{"MenuTray", TrayMenu()},
+              Menu{"MenuTab", TabMenu()}, Menu{"MenuDragImage", DragImageMenu()},
+              Menu{"MenuDragLink", DragLinkMenu()}, Menu{"MenuDragText", DragTextMenu()}}) {
             std::function<void(const MenuItem&, const std::string&)> walk =
                 [&](const MenuItem& menu, const std::string& path) {
                     for (std::size_t p = 0; p < menu.items.size(); ++p) {
@@ -335,13 +343,45 @@ TEST(MenuResourceTest, ShippedLanguageFilesAreComplete) {
         }
         lang.LookupText("DialogSelectLang", "Caption", nullptr, 512, &found);
         EXPECT_TRUE(found);
-        // The file is line-based with CR LF: no bare LF anywhere and a final line end.
+        // The file is line-based with CR LF: no bare LF or CR anywhere and a final line end.
         const std::string& text = lang.Text();
-        for (std::size_t i = 0; i < text.size(); ++i)
+        for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
             }
+            if (text[i] == '\r') {
+                ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare CR at " << i;
+            }
+        }
         EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
+
+        // Every entry line must be reachable by the lookup with exactly its own value: this catches
+        // a blank before "=", a value ending in "]" (which ends the section for all keys below it),
+        // a key given twice, a section header given twice or named inside an earlier value.
+        std::string section;
+        std::size_t lineNo = 0;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t end = text.find("\r\n", pos);
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 2;
+            ++lineNo;
+            if (line.empty() || line[0] == ';') continue;
+            if (line.front() == '[' && line.back() == ']') {
+                section = line.substr(1, line.size() - 2);
+                continue;
+            }
+            const auto eq = line.find('=');
+            ASSERT_NE(eq, std::string::npos) << "line " << lineNo << ": " << line;
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            EXPECT_FALSE(value.empty() || value.back() == ']')
+                << "line " << lineNo << ": empty, or ending in ']' (which hides the keys below it)";
+            EXPECT_LT(value.size(), 512u) << "line " << lineNo << ": longer than any lookup reads";
+            EXPECT_FALSE(key.empty() || key.front() == ' ' || key.back() == ' ')
+                << "line " << lineNo << ": blanks around the key are never found";
+            EXPECT_EQ(lang.LookupText(section, key, nullptr, 4096, &found), value)
+                << "line " << lineNo << " [" << section << "] " << key;
+            EXPECT_TRUE(found) << "line " << lineNo;
+        }
     }
     EXPECT_GE(files, 1);
 }

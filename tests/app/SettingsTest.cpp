@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -434,6 +435,8 @@ TEST_F(SettingsTest, ExitSaveByWindowState) {
         int zoomed, top, height, linkWidth, linkTop, status;
     } cases[] = {
         {"minimized", false, true, true, false, 0, 1, 4, 7, 6, 0},
+        // Minimized from maximized: the window reports both states.
+        {"minimized maximized", true, true, true, false, 0, 1, 4, 7, 6, 0},
         {"maximized", true, false, true, true, 1, 1, 4, -1, 9, 0},
         {"hidden", false, false, false, false, 0, 20, 480, 7, 6, 1},
     };
@@ -592,6 +595,27 @@ TEST_F(SettingsTest, BackgroundSaverRunsOneSaveAtATimeOnASnapshot) {
     EXPECT_EQ(ini.GetInt("Settings", "TabSize", 0), 32);
     EXPECT_EQ(gate.maxInside, 1);
     EXPECT_EQ(saver.SavesStarted(), 2u);
+}
+
+// A failing save ends quietly, on the worker too, and the next change is saved again.
+TEST_F(SettingsTest, FailingSaveEndsQuietly) {
+    Settings s(prog_);
+    s.SaveProxyListFirst = [] { throw std::runtime_error("proxy list"); };
+    BackgroundSaver saver(iniPath_);
+    s.MarkDirty();
+    ASSERT_TRUE(saver.OnIdle(s).saveStarted);
+    saver.Wait();
+    EXPECT_FALSE(saver.LastSaveOk());
+    EXPECT_FALSE(saver.Busy());
+    EXPECT_FALSE(saver.SaveNow(s));
+
+    s.SaveProxyListFirst = nullptr;
+    s.TabSize = 41;
+    s.MarkDirty();
+    ASSERT_TRUE(saver.OnIdle(s).saveStarted);
+    saver.Wait();
+    EXPECT_TRUE(saver.LastSaveOk());
+    EXPECT_EQ(IniFile(iniPath_).GetInt("Settings", "TabSize", 0), 41);
 }
 
 TEST_F(SettingsTest, FavoritesRebuildAfterMoreThanThirtyPasses) {

@@ -221,6 +221,17 @@ TEST(LanguageUiTest, SelectLanguageDialogListsFilesAndSelectsTheActiveOne) {
     EXPECT_EQ(off.Choice()->useLngFile, 0);
 }
 
+TEST(LanguageUiTest, SelectLanguageDialogListsAtMost254Files) {
+    LanguageFolder folder;
+    for (int i = 0; i < 260; ++i)
+        folder.Write("L" + std::to_string(i) + ".ini", "[Information]\r\nLanguage=L\r\n");
+    EXPECT_EQ(ListLanguageFiles(folder.Path()).size(), 254u);
+    Language builtin;
+    SelectLanguageDialog dialog(nullptr, folder.Path(), 0, "", builtin);
+    EXPECT_EQ(dialog.List()->topLevelItemCount(), 255);
+    EXPECT_EQ(dialog.List()->header()->sectionSize(1), 100);
+}
+
 TEST(LanguageUiTest, ShippedGermanFileTranslatesTheMenuBar) {
     Language lang;
     int use = 1;

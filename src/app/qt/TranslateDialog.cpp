@@ -128,7 +128,7 @@ void TranslateDialog(QWidget* dialog, std::string_view section, const Language& 
             lang.LookupText(section, std::to_string(number), nullptr, 512, &found);
         if (!found) continue;
         if (value.rfind("\\n", 0) == 0 && SetList(control, ListPieces(value))) continue;
-        SetControlText(control, ToQString(ReplaceEscapes(value, false)));
+        SetControlText(control, ToQString(ReplaceEscapes(value, Escapes::LineBreaks)));
     }
 }
 
