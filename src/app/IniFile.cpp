@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,6 +381,29 @@ std::atomic<unsigned> g_tempCounter{0};
 
 } // namespace
 
+// Serialises read-modify-write cycles of every program instance on the files of one folder: a
+// second instance running on the same user folder must not rewrite the file from a stale copy.
+class FolderWriteLock {
+  public:
+    explicit FolderWriteLock(const std::filesystem::path& file) {
+        std::filesystem::path dir = file.parent_path();
+        if (dir.empty()) dir = ".";
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderWriteLock() {
+        if (fd_ >= 0) ::close(fd_); // closing releases the lock
+    }
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 struct IniFile::Impl {
     std::filesystem::path path;
     std::mutex mu;
@@ -571,6 +595,7 @@ bool IniFile::Apply(Op op) {
         return true;
     }
     std::lock_guard lock(impl_->mu);
+    FolderWriteLock folderLock(path_);
     impl_->Refresh();
     // Rewriting a file we could not read would lose its contents.
     if (impl_->doc->state == Doc::State::Unreadable) return false;
@@ -678,6 +703,7 @@ bool IniFile::Commit() {
     std::unique_ptr<Batch> batch = std::move(batch_);
     if (batch->ops.empty()) return true;
     std::lock_guard lock(impl_->mu);
+    FolderWriteLock folderLock(path_);
     impl_->Refresh();
     if (impl_->doc->state == Doc::State::Unreadable) return false;
     auto next = std::make_shared<Doc>(*impl_->doc);

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -389,6 +392,26 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoKeys) {
     b.join();
     IniFile ini(File());
     EXPECT_EQ(ini.GetSection("S").size(), 200u);
+}
+
+TEST_F(IniFileTest, WritersInTwoProcessesLoseNoKeys) {
+    // Two program instances on one user folder: each rewrite must start from the other's last.
+    auto work = [&](char tag) {
+        IniFile ini(File());
+        for (int i = 0; i < 150; ++i)
+            ini.WriteInt("S", std::string(1, tag) + std::to_string(i), i);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work('c');
+        ::_exit(0);
+    }
+    work('p');
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(IniFile(File()).GetSection("S").size(), 300u);
 }
 
 TEST_F(IniFileTest, StaleTempFilesAreRemoved) {
