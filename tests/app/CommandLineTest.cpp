@@ -21,6 +21,8 @@ struct Case {
     S userDataDir;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTest, Parses) {

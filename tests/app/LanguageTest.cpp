@@ -43,6 +43,9 @@ struct LookupCase {
     std::string value;
 };
 
+// Test names carry the case name, not the bytes of the parameter.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
 class LookupTextTest : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(LookupTextTest, FollowsTheLiteralRules) {
@@ -162,6 +165,8 @@ struct BadFileCase {
     std::string bytes; // empty name below = do not create the file
     bool create;
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class BadLanguageFileTest : public ::testing::TestWithParam<BadFileCase> {};
 
