@@ -104,8 +104,9 @@ std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
     // 9. There is no class server to register on this platform.
     if (commandLine_.regServer || commandLine_.unregServer) return 0;
 
-    // 10.
+    // 10-11.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CreateSharedPageObjects();
 
     // 12-13. Main window, then the keys that need it.
     CreateMainWindow();
@@ -127,11 +128,14 @@ std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
     // 16-17.
     OpenFirstPages();
     settings_.LoadAfterFirstPages(*ini_);
+    if (settings_.AutoHide) EnterAutoHide();
+    if (settings_.FullScreen) EnterFullScreen();
 
     // 18.
     frame_->update();
     QTimer::singleShot(0, this, &RaveloApp::DeferredInit);
     ini_->WriteInt("Settings", "Running", 1);
+    RefreshDefaultBrowserRegistration();
     if (firstInstance_) {
         instance_->SetHandler([this](const std::string& arg) { return OnHandOffUrl(arg); },
                               [this] { OnHandOffActivate(); });
@@ -235,8 +239,8 @@ void RaveloApp::OpenFirstPages() {
                          OpenableText(ResolveOpenArgument(*commandLine_.fileArg)), nullptr, false);
         break;
     case FirstPagesAction::CrashRecovery:
-        // The crashed session becomes the last visit; offering it is the session dialog's job.
         RecoverCrashedSession(paths_.userFolder);
+        ShowLastVisitDialog();
         break;
     case FirstPagesAction::BlankPage:
         QTimer::singleShot(0, this, [this] {
@@ -251,15 +255,23 @@ void RaveloApp::OpenFirstPages() {
     case FirstPagesAction::LastVisitDirect: {
         const int saved = settings_.NewSequence;
         settings_.NewSequence = 0; // keep the recorded order
-        for (const LastVisitPage& page : ReadLastVisitPages(lastVisit))
-            frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind, ToQString(page.url),
-                             nullptr, false);
+        for (const LastVisitPage& page : ReadLastVisitPages(lastVisit)) {
+            CChildFrame* window = frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind,
+                                                   ToQString(page.url), nullptr, false);
+            if (window && page.locked) LockPageWindow(window);
+        }
         settings_.NewSequence = saved;
         break;
     }
-    case FirstPagesAction::LastVisitDialog:  // the session dialog offers these pages
-    case FirstPagesAction::StartupFavorites: // opened by the favorites folder batch
-    case FirstPagesAction::StartupGroup:     // opened by the group files
+    case FirstPagesAction::LastVisitDialog:
+        ShowLastVisitDialog();
+        break;
+    case FirstPagesAction::StartupFavorites:
+        OpenFavoritesFolder(settings_.StartFolder);
+        break;
+    case FirstPagesAction::StartupGroup:
+        OpenGroupFile(settings_.GroupFolder + settings_.StartGroup + ".cgp");
+        break;
     case FirstPagesAction::Nothing:
         break;
     }
@@ -268,12 +280,19 @@ void RaveloApp::OpenFirstPages() {
 void RaveloApp::DeferredInit() {
     if (!frame_ || exiting_) return;
     CopyDeferredDefaultFiles(paths_);
+    LoadProxyList();
+    LoadFilterLists();
+    RegisterTabDropTarget();
+    if (settings_.UseUrlFilter || settings_.UseDialogFilter) RegisterNamespaceHandler();
+    StartTrafficCounters();
     statusTimer_.start();
     settings_.LoadDeferred(*ini_);
     if (!settings_.DefaultDir.empty()) {
         std::error_code ec; // a save folder that does not exist yet leaves the folder as it is
         fs::current_path(settings_.AutoSaveFolder, ec);
     }
+    BuildListMenus();
+    if (settings_.ShowMonitor == 1) ShowMonitorWindow();
     frame_->UpdateCommandStates();
     frame_->raise();
     frame_->activateWindow();
@@ -281,7 +300,8 @@ void RaveloApp::DeferredInit() {
 
 void RaveloApp::OnIdle() {
     if (!saver_ || exiting_) return;
-    saver_->OnIdle(settings_);
+    if (const int rebuild = saver_->OnIdle(settings_).favoritesRebuild)
+        RebuildFavoritesMenus(rebuild);
 }
 
 bool RaveloApp::OnHandOffUrl(const std::string& arg) {
@@ -341,6 +361,7 @@ bool RaveloApp::Exit() {
     }
 
     // 4.
+    SaveAndDestroyToolWindows();
     statusTimer_.stop();
 
     // 5. Window state, Running = 0 and the bars.
@@ -361,15 +382,51 @@ bool RaveloApp::Exit() {
     settings_.PageMax = frame_->ArrangeState();
     settings_.SaveAtExit(*ini_, state);
     frame_->hide();
+    ReleaseHotKeyAndTrayIcon();
+
+    // 6-7.
+    WriteSessionFiles();
+    RunCloseModeCleaning();
 
     // 8. The filter switches and the saved set; a background save still running finishes first.
     settings_.UpdateEnableFilterAtExit();
     saver_->SaveNow(settings_);
 
+    // 9.
+    WriteTypedUrls();
+    UnregisterNamespaceHandler();
+    CloseTrafficCounters();
+
     exited_ = true;
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return true;
 }
+
+// Steps that belong to features of their own. Each keeps its place in the start-up or exit order
+// and does nothing until its feature exists.
+void RaveloApp::CreateSharedPageObjects() {} // page script's external object, page drop target
+void RaveloApp::ShowLastVisitDialog() {}     // the session dialog offers LastVisit.ini
+void RaveloApp::OpenFavoritesFolder(const std::string&) {} // batch opening of a favorites folder
+void RaveloApp::OpenGroupFile(const std::string&) {}       // a saved group of pages
+void RaveloApp::LockPageWindow(CChildFrame*) {}            // locked page windows
+void RaveloApp::EnterAutoHide() {}                         // auto-hide display mode
+void RaveloApp::EnterFullScreen() {}                       // full-screen display mode
+void RaveloApp::RefreshDefaultBrowserRegistration() {}
+void RaveloApp::LoadProxyList() {}             // Proxy.ini
+void RaveloApp::LoadFilterLists() {}           // Filter.ini and the content-filter tables
+void RaveloApp::RegisterTabDropTarget() {}     // drops on the tab strip
+void RaveloApp::RegisterNamespaceHandler() {}  // the request interceptor for http and https
+void RaveloApp::StartTrafficCounters() {}      // status bar traffic figures
+void RaveloApp::BuildListMenus() {}            // proxy, group and search-engine menus
+void RaveloApp::ShowMonitorWindow() {}         // the monitor window
+void RaveloApp::RebuildFavoritesMenus(int) {}  // favorites menus after a change
+void RaveloApp::SaveAndDestroyToolWindows() {} // collector, link list and monitor windows
+void RaveloApp::ReleaseHotKeyAndTrayIcon() {}  // the global hot key and the tray icon
+void RaveloApp::WriteSessionFiles() {}         // LastVisit.ini and LastClose.ini
+void RaveloApp::RunCloseModeCleaning() {}      // the cleaning chosen in [CloseMode]
+void RaveloApp::WriteTypedUrls() {}            // the address bar's typed-URL list
+void RaveloApp::UnregisterNamespaceHandler() {}
+void RaveloApp::CloseTrafficCounters() {}
 
 int RunRavelo(int argc, char** argv) {
     PrepareEngineBeforeApplication();

@@ -54,6 +54,31 @@ class RaveloApp : public QObject {
     void OnHandOffActivate();
     QString HomePageUrl() const;
 
+    // Steps owned by features of their own (see RaveloApp.cpp).
+    void CreateSharedPageObjects();
+    void ShowLastVisitDialog();
+    void OpenFavoritesFolder(const std::string& folder);
+    void OpenGroupFile(const std::string& file);
+    void LockPageWindow(CChildFrame* window);
+    void EnterAutoHide();
+    void EnterFullScreen();
+    void RefreshDefaultBrowserRegistration();
+    void LoadProxyList();
+    void LoadFilterLists();
+    void RegisterTabDropTarget();
+    void RegisterNamespaceHandler();
+    void StartTrafficCounters();
+    void BuildListMenus();
+    void ShowMonitorWindow();
+    void RebuildFavoritesMenus(int value);
+    void SaveAndDestroyToolWindows();
+    void ReleaseHotKeyAndTrayIcon();
+    void WriteSessionFiles();
+    void RunCloseModeCleaning();
+    void WriteTypedUrls();
+    void UnregisterNamespaceHandler();
+    void CloseTrafficCounters();
+
     CommandLine commandLine_;
     ProgramPaths paths_;
     std::unique_ptr<IniFile> ini_;
