@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -549,6 +550,16 @@ IniFile& IniFile::operator=(const IniFile& other) {
     return *this;
 }
 
+template <class Take> void IniFile::Read(Take&& take) const {
+    if (batch_ && batch_->view) {
+        take(*batch_->view);
+        return;
+    }
+    std::lock_guard lock(impl_->mu);
+    impl_->Refresh();
+    take(*impl_->doc);
+}
+
 std::string IniFile::GetString(std::string_view section, std::string_view key, std::string_view def,
                                std::size_t size) const {
     if (size == 0) return {};
@@ -558,13 +569,7 @@ std::string IniFile::GetString(std::string_view section, std::string_view key, s
         std::string_view s = v ? *v : TrimRight(def);
         out.assign(s.substr(0, size - 1));
     };
-    if (batch_ && batch_->view) {
-        take(*batch_->view);
-    } else {
-        std::lock_guard lock(impl_->mu);
-        impl_->Refresh();
-        take(*impl_->doc);
-    }
+    Read(take);
     return out;
 }
 
@@ -594,13 +599,20 @@ bool IniFile::Apply(Op op) {
         batch_->ops.push_back(std::move(op));
         return true;
     }
+    return Rewrite({&op, 1});
+}
+
+bool IniFile::Rewrite(std::span<const Op> ops) {
     std::lock_guard lock(impl_->mu);
     FolderWriteLock folderLock(path_);
     impl_->Refresh();
     // Rewriting a file we could not read would lose its contents.
     if (impl_->doc->state == Doc::State::Unreadable) return false;
     auto next = std::make_shared<Doc>(*impl_->doc);
-    if (!op.ApplyTo(*next)) return true;
+    bool changed = false;
+    for (const Op& op : ops)
+        changed = op.ApplyTo(*next) || changed;
+    if (!changed) return true;
     if (!impl_->WriteOut(next)) return false;
     ++rewrites_;
     return true;
@@ -660,13 +672,7 @@ IniEntries IniFile::GetSection(std::string_view section, std::size_t size) const
             out.emplace_back(std::string(l.Name()), std::string(l.Value()));
         }
     };
-    if (batch_ && batch_->view) {
-        take(*batch_->view);
-    } else {
-        std::lock_guard lock(impl_->mu);
-        impl_->Refresh();
-        take(*impl_->doc);
-    }
+    Read(take);
     return out;
 }
 
@@ -679,13 +685,7 @@ std::vector<std::string> IniFile::SectionNames() const {
                 out.emplace_back(doc.lines[doc.secs[k].header].Name());
         }
     };
-    if (batch_ && batch_->view) {
-        take(*batch_->view);
-    } else {
-        std::lock_guard lock(impl_->mu);
-        impl_->Refresh();
-        take(*impl_->doc);
-    }
+    Read(take);
     return out;
 }
 
@@ -702,18 +702,7 @@ bool IniFile::Commit() {
     if (--batch_->depth > 0) return true;
     std::unique_ptr<Batch> batch = std::move(batch_);
     if (batch->ops.empty()) return true;
-    std::lock_guard lock(impl_->mu);
-    FolderWriteLock folderLock(path_);
-    impl_->Refresh();
-    if (impl_->doc->state == Doc::State::Unreadable) return false;
-    auto next = std::make_shared<Doc>(*impl_->doc);
-    bool changed = false;
-    for (const Op& op : batch->ops)
-        changed = op.ApplyTo(*next) || changed;
-    if (!changed) return true;
-    if (!impl_->WriteOut(next)) return false;
-    ++rewrites_;
-    return true;
+    return Rewrite(batch->ops);
 }
 
 void RemoveStaleTempFiles(const std::filesystem::path& folder) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,10 @@ class IniFile {
 
     struct Op;
     bool Apply(Op op);
+    // Applies `ops` to the file as it is now and rewrites it once (nothing when none changes it).
+    bool Rewrite(std::span<const Op> ops);
+    // Runs `take` on what a read sees: the batch's own view while one is open, else the file.
+    template <class Take> void Read(Take&& take) const;
     static std::shared_ptr<Impl> SharedState(const std::filesystem::path& path);
 };
 
