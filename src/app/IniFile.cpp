@@ -1,6 +1,7 @@
 #include "app/IniFile.h"
 
 #include "app/AsciiText.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +26,6 @@ namespace ravelo {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\f\v";
-constexpr std::string_view kTempMarker = ".rvtmp.";
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 std::string_view Trim(std::string_view s) {
@@ -353,33 +353,6 @@ Signature SignatureOf(const struct stat& st) {
     return s;
 }
 
-bool ReadAll(int fd, std::string& out) {
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return true;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::atomic<unsigned> g_tempCounter{0};
-
 } // namespace
 
 // Serialises read-modify-write cycles of every program instance on the files of one folder: a
@@ -432,7 +405,7 @@ struct IniFile::Impl {
         sig = now;
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         std::string data;
-        bool ok = fd >= 0 && ReadAll(fd, data);
+        bool ok = fd >= 0 && ReadAllFrom(fd, data);
         if (ok && ::fstat(fd, &st) == 0) sig = SignatureOf(st);
         if (fd >= 0) ::close(fd);
         if (!ok) {
@@ -443,34 +416,11 @@ struct IniFile::Impl {
         doc = Parse(data);
     }
 
-    // Temp file in the same folder, flushed, size-checked, renamed over the target.
     bool WriteOut(const std::shared_ptr<Doc>& next) {
-        std::string data = next->Serialize();
-        std::filesystem::path dir = path.parent_path();
-        if (dir.empty()) dir = ".";
-        std::string tempName = path.filename().string() + std::string(kTempMarker) +
-                               std::to_string(::getpid()) + "." +
-                               std::to_string(g_tempCounter.fetch_add(1));
-        std::filesystem::path temp = dir / tempName;
         mode_t mode = 0600; // new files may hold private data
-        struct stat old {};
-        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0) return false;
-        bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
         struct stat st {};
-        ok = ok && ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == data.size();
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+        if (!WriteFileAtomically(path, next->Serialize(), mode)) return false;
         next->state = Doc::State::Loaded;
         doc = next;
         if (::stat(path.c_str(), &st) == 0) {
@@ -703,33 +653,6 @@ bool IniFile::Commit() {
     std::unique_ptr<Batch> batch = std::move(batch_);
     if (batch->ops.empty()) return true;
     return Rewrite(batch->ops);
-}
-
-void RemoveStaleTempFiles(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::size_t mark = name.rfind(kTempMarker);
-        if (mark == std::string::npos || mark == 0) continue;
-        std::error_code fec;
-        if (!it->is_regular_file(fec)) continue;
-        // name.rvtmp.<pid>.<n>: a temp file of a live writer other than us is left alone,
-        // unless it is old enough to be a leftover of a process whose id was reused.
-        std::string rest = name.substr(mark + kTempMarker.size());
-        std::size_t dot = rest.find('.');
-        if (dot == std::string::npos || dot == 0 ||
-            rest.find_first_not_of("0123456789.") != std::string::npos)
-            continue;
-        long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
-        bool writerAlive = pid > 0 && pid != ::getpid() &&
-                           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-        auto age = now - it->last_write_time(fec);
-        if (writerAlive && !fec && age < std::chrono::hours(1)) continue;
-        if (pid == ::getpid() && age < std::chrono::minutes(10)) continue;
-        std::filesystem::remove(it->path(), fec);
-    }
 }
 
 } // namespace ravelo

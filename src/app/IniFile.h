@@ -84,7 +84,4 @@ class IniFile {
     static std::shared_ptr<Impl> SharedState(const std::filesystem::path& path);
 };
 
-// Removes leftover temporary files of interrupted rewrites in `folder`.
-void RemoveStaleTempFiles(const std::filesystem::path& folder);
-
 } // namespace ravelo

@@ -263,30 +263,22 @@ bool Settings::SaveSettings(IniFile& ini) const {
 
 bool Settings::SaveAtExit(IniFile& ini, const ExitWindowState& w) {
     ini.BeginBatch();
-    auto rect = [&](std::string_view section, const WindowRect& r) {
-        ini.WriteInt(section, "top", r.top);
-        ini.WriteInt(section, "left", r.left);
-        ini.WriteInt(section, "width", r.width);
-        ini.WriteInt(section, "height", r.height);
+    // Writes a tool window's rectangle and keeps the members in step with the file.
+    auto rect = [&](std::string_view section, const WindowRect& r, int& t, int& l, int& wd,
+                    int& h) {
+        ini.WriteInt(section, "top", t = r.top);
+        ini.WriteInt(section, "left", l = r.left);
+        ini.WriteInt(section, "width", wd = r.width);
+        ini.WriteInt(section, "height", h = r.height);
     };
-    if (w.collector) {
-        rect("Collector", *w.collector);
-        CollectorTop = w.collector->top;
-        CollectorLeft = w.collector->left;
-        CollectorWidth = w.collector->width;
-        CollectorHeight = w.collector->height;
-    }
+    if (w.collector)
+        rect("Collector", *w.collector, CollectorTop, CollectorLeft, CollectorWidth,
+             CollectorHeight);
     if (w.linkList) {
-        if (w.linkListMaximized) {
-            ini.WriteInt("LinkList", "width", -1);
-            LinkListWidth = -1;
-        } else {
-            rect("LinkList", *w.linkList);
-            LinkListTop = w.linkList->top;
-            LinkListLeft = w.linkList->left;
-            LinkListWidth = w.linkList->width;
-            LinkListHeight = w.linkList->height;
-        }
+        if (w.linkListMaximized)
+            ini.WriteInt("LinkList", "width", LinkListWidth = -1);
+        else
+            rect("LinkList", *w.linkList, LinkListTop, LinkListLeft, LinkListWidth, LinkListHeight);
     }
     if (w.monitor) {
         ini.WriteInt("Monitor", "ShowMonitor", w.monitor->shown);

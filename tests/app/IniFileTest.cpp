@@ -1,4 +1,5 @@
 #include "app/IniFile.h"
+#include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
