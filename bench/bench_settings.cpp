@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "app/Settings.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 #include <algorithm>
 #include <array>

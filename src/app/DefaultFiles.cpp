@@ -1,6 +1,6 @@
 #include "app/DefaultFiles.h"
 
-#include "platform/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <array>
 #include <cerrno>

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Utf8Text.h"
+
 namespace ravelo {
 
 class Language {
@@ -49,8 +51,5 @@ class Language {
 enum class Escapes { LineBreaks, Tab };
 // Replaces the escapes of that kind by the control characters; other backslashes stay.
 std::string ReplaceEscapes(std::string_view text, Escapes kind);
-
-// Cuts text to at most maxBytes bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string_view text, std::size_t maxBytes);
 
 } // namespace ravelo

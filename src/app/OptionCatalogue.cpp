@@ -2,7 +2,7 @@
 // default, load stage and member. Within a stage the order is the order of reading.
 #include <cctype>
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 #include "app/Settings.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 namespace ravelo {
 

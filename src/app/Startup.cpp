@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <algorithm>
 #include <cctype>

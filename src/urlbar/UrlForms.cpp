@@ -1,6 +1,6 @@
 #include "urlbar/UrlForms.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 #include <algorithm>
 #include <array>

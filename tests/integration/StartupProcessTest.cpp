@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TestHttpServer.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 namespace ravelo {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/qt/MenuBuilder.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 #include "app/Commands.h"
 #include "app/qt/QtText.h"

@@ -23,7 +23,7 @@
 #include "app/qt/SelectLanguageDialog.h"
 #include "app/qt/SingleInstance.h"
 #include "frame/qt/CMainFrame.h"
-#include "platform/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
 

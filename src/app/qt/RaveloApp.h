@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "frame/qt/CMainFrame.h"

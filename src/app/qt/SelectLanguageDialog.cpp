@@ -1,6 +1,6 @@
 #include "app/qt/SelectLanguageDialog.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 #include "app/StringTable.h"
 #include "app/qt/QtText.h"

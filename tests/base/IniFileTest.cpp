@@ -1,5 +1,5 @@
-#include "app/IniFile.h"
-#include "platform/AtomicFile.h"
+#include "base/IniFile.h"
+#include "base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

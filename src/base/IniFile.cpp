@@ -1,7 +1,7 @@
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
-#include "app/AsciiText.h"
-#include "platform/AtomicFile.h"
+#include "base/AsciiText.h"
+#include "base/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>
