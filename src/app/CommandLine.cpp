@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <string_view>
+
+#ifndef RAVELO_VERSION
+#error "RAVELO_VERSION must be defined by the build (the project version)"
+#endif
 
 namespace ravelo {
 
@@ -20,54 +22,78 @@ bool ApplyKnownFlag(std::string_view name, CommandLine& cl) {
     return false;
 }
 
-// Toolkit options that take the next argument as their value (when QApplication has not
-// already removed them from the list we are given).
+// Toolkit options that take the next argument as their value (the toolkit accepts them with one
+// dash or two).
 bool ToolkitOptionWithValue(std::string_view name) {
-    static constexpr std::array<std::string_view, 15> kWithValue = {"platform",
-                                                                    "platformpluginpath",
-                                                                    "platformtheme",
-                                                                    "plugin",
-                                                                    "qwindowgeometry",
-                                                                    "geometry",
-                                                                    "qwindowtitle",
-                                                                    "title",
-                                                                    "qwindowicon",
-                                                                    "icon",
-                                                                    "display",
-                                                                    "style",
-                                                                    "stylesheet",
-                                                                    "session",
-                                                                    "name"};
+    static constexpr std::array<std::string_view, 16> kWithValue = {
+        "platform",        "platformpluginpath",
+        "platformtheme",   "plugin",
+        "qwindowgeometry", "geometry",
+        "qwindowtitle",    "title",
+        "qwindowicon",     "icon",
+        "display",         "visual",
+        "style",           "stylesheet",
+        "session",         "name"};
     return std::find(kWithValue.begin(), kWithValue.end(), name) != kWithValue.end();
 }
 
+constexpr std::string_view kEngineArgs = "--webEngineArgs";
 constexpr std::string_view kUserDataDir = "user-data-dir";
+
+bool IsOption(std::string_view arg) {
+    return !arg.empty() && arg[0] == '-';
+}
+
+// The option's name without its one or two leading dashes.
+std::string_view OptionName(std::string_view arg) {
+    return arg.substr(arg.size() > 1 && arg[1] == '-' ? 2 : 1);
+}
+
+// The argument after position i is a value: it exists and is not an option.
+bool ValueFollows(const std::vector<std::string>& args, std::size_t i) {
+    return i + 1 < args.size() && !IsOption(args[i + 1]);
+}
 
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
+    auto setUserDataDir = [&cl](std::string_view dir) {
+        if (dir.empty()) {
+            cl.userDataDirMissing = true;
+            return;
+        }
+        cl.userDataDir = std::string(dir);
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
-        if (arg == "--webEngineArgs") break; // the rest belongs to the engine
+        if (arg == kEngineArgs) break; // the rest belongs to the engine
         if (arg.empty()) continue;
 
-        if (arg[0] == '-') {
-            std::string_view name = arg.substr(arg.size() > 1 && arg[1] == '-' ? 2 : 1);
+        if (IsOption(arg)) {
+            const std::string_view name = OptionName(arg);
             if (name == kUserDataDir) {
-                if (i + 1 < args.size()) cl.userDataDir = args[++i];
+                if (ValueFollows(args, i))
+                    setUserDataDir(args[++i]);
+                else
+                    cl.userDataDirMissing = true;
                 continue;
             }
-            if (name.size() > kUserDataDir.size() &&
-                name.substr(0, kUserDataDir.size()) == kUserDataDir &&
+            if (name.size() > kUserDataDir.size() && name.starts_with(kUserDataDir) &&
                 name[kUserDataDir.size()] == '=') {
-                cl.userDataDir = std::string(name.substr(kUserDataDir.size() + 1));
+                setUserDataDir(name.substr(kUserDataDir.size() + 1));
+                continue;
+            }
+            if (arg == "-h" || name == "help") {
+                cl.help = true;
+                continue;
+            }
+            if (name == "version") {
+                cl.version = true;
                 continue;
             }
             if (ApplyKnownFlag(name, cl)) continue;
-            if (name.find('=') == std::string_view::npos && ToolkitOptionWithValue(name) &&
-                i + 1 < args.size())
-                ++i;
+            if (ToolkitOptionWithValue(name) && ValueFollows(args, i)) ++i;
             continue; // unknown flags are ignored
         }
 
@@ -75,8 +101,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
         if (!cl.fileArg) cl.fileArg = std::string(arg);
     }
-    if (cl.userDataDir && cl.userDataDir->empty()) cl.userDataDir.reset();
     return cl;
+}
+
+std::vector<std::size_t> ToolkitOptionsWithoutValue(const std::vector<std::string>& args) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == kEngineArgs) break;
+        if (!IsOption(arg) || !ToolkitOptionWithValue(OptionName(arg))) continue;
+        if (ValueFollows(args, i))
+            ++i;
+        else
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::string UsageText() {
+    return "Usage: ravelo [URL | path | file.url] [--user-data-dir DIR]\n"
+           "       ravelo --help | --version\n"
+           "\n"
+           "  URL, path, file.url  open it in a new page (of a .url shortcut, the URL inside it);\n"
+           "                       when Ravelo is already running, the running window opens it\n"
+           "  --user-data-dir DIR  use DIR as the user folder\n"
+           "  -h, --help           print this help and exit\n"
+           "  --version            print the version and exit\n"
+           "  --webEngineArgs ...  hand the rest of the command line to the web engine\n";
+}
+
+std::string_view ProgramVersion() {
+    return RAVELO_VERSION;
 }
 
 } // namespace ravelo

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -230,6 +231,27 @@ TEST(LanguageUiTest, SelectLanguageDialogListsAtMost254Files) {
     SelectLanguageDialog dialog(nullptr, folder.Path(), 0, "", builtin);
     EXPECT_EQ(dialog.List()->topLevelItemCount(), 255);
     EXPECT_EQ(dialog.List()->header()->sectionSize(1), 100);
+}
+
+TEST(LanguageUiTest, SelectLanguageDialogColumnsKeepTheirWidthsOnScreen) {
+    // On screen the list is wider than its two columns; neither takes up the rest.
+    LanguageFolder folder;
+    folder.Write("Deutsch.ini", "[Information]\r\nLanguage=Deutsch\r\n");
+    Language builtin;
+    SelectLanguageDialog dialog(nullptr, folder.Path(), 0, "", builtin);
+    QHeaderView* header = dialog.List()->header();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (int grow : {0, 300}) {
+        SCOPED_TRACE(grow);
+        const int target = header->viewport()->width() + grow;
+        dialog.resize(dialog.width() + grow, dialog.height());
+        // The header lays out its sections as its viewport takes the new width.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return header->viewport()->width() >= target; }));
+        ASSERT_GT(header->viewport()->width(), 110 + 100);
+        EXPECT_EQ(header->sectionSize(0), 110);
+        EXPECT_EQ(header->sectionSize(1), 100);
+    }
 }
 
 TEST(LanguageUiTest, ShippedGermanFileTranslatesTheMenuBar) {

@@ -430,8 +430,41 @@ void RaveloApp::UnregisterNamespaceHandler() {}
 void RaveloApp::CloseTrafficCounters() {}
 
 int RunRavelo(int argc, char** argv) {
+    // Decided before the application object exists, so that none of these needs a display.
+    static char programName[] = "ravelo";
+    char* const program = argc > 0 && argv[0] ? argv[0] : programName;
+    const std::vector<std::string> raw(argc > 1 ? argv + 1 : argv, argc > 1 ? argv + argc : argv);
+    const CommandLine early = ParseCommandLine(raw);
+    if (early.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (early.version) {
+        std::printf("ravelo %.*s\n", static_cast<int>(ProgramVersion().size()),
+                    ProgramVersion().data());
+        return 0;
+    }
+    if (early.userDataDirMissing) {
+        std::fputs("ravelo: --user-data-dir needs a folder: --user-data-dir DIR "
+                   "(see ravelo --help)\n",
+                   stderr);
+        return 2;
+    }
+    if (early.embedding || early.automation) return 0;
+
+    // The toolkit takes the argument after one of its value options blindly, even another option;
+    // such an option without a value is left out of what it reads.
+    std::vector<bool> dropped(raw.size(), false);
+    for (std::size_t i : ToolkitOptionsWithoutValue(raw))
+        dropped[i] = true;
+    std::vector<char*> kept{program};
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (!dropped[i]) kept.push_back(argv[i + 1]);
+    int keptCount = static_cast<int>(kept.size());
+    kept.push_back(nullptr);
+
     PrepareEngineBeforeApplication();
-    QApplication app(argc, argv);
+    QApplication app(keptCount, kept.data());
     app.setQuitOnLastWindowClosed(false);
     std::vector<std::string> args;
     const QStringList list = QCoreApplication::arguments();

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::size_t kMaxFiles = 254;
 constexpr int kListCtrlId = 1258;
+constexpr int kFileNameColumnWidth = 110;
+constexpr int kLanguageColumnWidth = 100;
 
 bool HasIniExtension(const std::filesystem::path& p) {
     return EqualNoCase(p.extension().string(), ".ini");
@@ -60,8 +62,10 @@ SelectLanguageDialog::SelectLanguageDialog(QWidget* parent,
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHeaderLabels({ToQString(lang.LoadString(str::FileNameColumn)),
                             ToQString(lang.LoadString(str::LanguageColumn))});
-    list_->header()->resizeSection(0, 110);
-    list_->header()->resizeSection(1, 100);
+    // Fixed widths: a stretched last section would widen "Language" to fill the list.
+    list_->header()->setStretchLastSection(false);
+    list_->header()->resizeSection(0, kFileNameColumnWidth);
+    list_->header()->resizeSection(1, kLanguageColumnWidth);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
