@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -39,9 +40,21 @@ void Copy(Settings& to, const Settings& from, const OptionDef& d) {
 
 const OptionDef& Def(std::string_view section, std::string_view key) {
     const OptionDef* d = FindOption(section, key);
-    // The saved set names catalogue keys only; a miss is a programming error caught by tests.
+    // The exit save names catalogue keys only; a miss is a programming error caught by tests.
     if (!d) std::abort();
     return *d;
+}
+
+// One save run: the job first, then the saved set. A failure anywhere ends it quietly; on the
+// worker an escaping exception would end the program.
+bool RunSave(const std::filesystem::path& path, const Settings& settings, const SaveFirstJob& job) {
+    try {
+        if (job && !job()) return false;
+        IniFile ini(path);
+        return settings.SaveSettings(ini);
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -72,12 +85,6 @@ std::string WithTrailingSlash(std::string path) {
 Settings::Settings(std::filesystem::path programFolder, std::filesystem::path documentsFolder,
                    RegistryStore* registry)
     : registry_(registry) {
-    for (const OptionDef& d : OptionCatalogue()) {
-        if (d.type == OptionType::Str)
-            this->*d.strMember = std::string(d.strDefault);
-        else
-            this->*d.intMember = d.intDefault;
-    }
     SetProgramFolder(programFolder);
     SetDocumentsFolder(documentsFolder);
 }
@@ -121,6 +128,16 @@ void Settings::LoadStageKeys(const IniFile& ini, LoadStage stage) {
             this->*d.intMember = ini.GetInt(d.section, d.key, def);
         }
     }
+    if (stage == SearchKeywordsStage()) {
+        SearchKeywords.clear();
+        for (int i = 0;; ++i) {
+            std::string k =
+                ini.GetString("SearchKey", "key" + std::to_string(i), "", kStringBuffer);
+            if (k.empty()) break;
+            SearchKeywords.push_back(std::move(k));
+        }
+    }
+    loaded_[static_cast<std::size_t>(stage)] = true;
 }
 
 void Settings::LoadEarly(const IniFile& ini) {
@@ -147,12 +164,6 @@ void Settings::LoadAfterFirstPages(const IniFile& ini) {
 void Settings::LoadDeferred(const IniFile& ini) {
     LoadStageKeys(ini, LoadStage::Deferred);
     ResolveFolders();
-    SearchKeywords.clear();
-    for (int i = 0;; ++i) {
-        std::string k = ini.GetString("SearchKey", "key" + std::to_string(i), "", kStringBuffer);
-        if (k.empty()) break;
-        SearchKeywords.push_back(std::move(k));
-    }
     if (!DefaultDir.empty() && registry_)
         registry_->SetString(kEngineMainKey, "Save Directory", AutoSaveFolder);
 }
@@ -208,119 +219,83 @@ void Settings::ToggleAllFilters() {
 }
 
 bool Settings::SaveSettings(IniFile& ini) const {
-    // A failure ends the save quietly; on the worker an escaping exception would end the program.
-    try {
-        if (SaveProxyListFirst) SaveProxyListFirst();
-    } catch (...) {
-        return false;
-    }
-    static constexpr std::string_view before[] = {
-        "KillPop",         "KillAutoWin",     "KillDupWin",       "KillListWin",    "UseUrlFilter",
-        "UseFlyingFilter", "UseDialogFilter", "EnableFilter",     "DisDownActivex", "TabSize",
-        "DefaultWebProxy", "CurrentProxy",    "CurrentProxyName", "ProxyByPass",    "ActiveNew",
-        "LinkInNewWindow", "StartFolder",     "MultiLineTab",     "NewSequence",    "SkinName",
-        "ExpBar"};
-    static constexpr std::string_view middle[] = {
-        "TextLabel",      "ColorIcon",     "AutoTab",           "MaxTabWidth",   "MinTabWidth",
-        "DefFontSize",    "DisScrollText", "AutoScrollAfterDL", "UseAutoScroll", "SrSpeed",
-        "AutoScrollPage", "StartGroup",    "BGColor",           "AutoRefresh",   "SmallToolbar",
-        "AnimateIcon",    "LockHomepage",  "MouseCtrlSpeed",    "LockToolbar"};
-    struct Key {
-        std::string_view section, key;
-    };
-    static constexpr Key after[] = {{kSettings, "DefaultCharSet"},
-                                    {kSettings, "GroupMenuShowMember"},
-                                    {kSettings, "CloseAllBeforeNewGroup"},
-                                    {kSettings, "DirectOpenFile"},
-                                    {kSettings, "OpenInNew"},
-                                    {kSettings, "DisableBackground"},
-                                    {kSettings, "AutoRefreshActive"},
-                                    {"Search", "SearchMatchCase"},
-                                    {"Search", "SearchMatchWhole"},
-                                    {"Search", "NotSaveKeyword"},
-                                    {kSettings, "PageMax"},
-                                    {kSettings, "AutoRunExternal"},
-                                    {"Mouse", "RMouseDrag"},
-                                    {"Mouse", "RMouseGesture"},
-                                    {kSettings, "SortSaveFolder"},
-                                    {kSettings, "ShowSortSaveDlg"}};
-
     ini.BeginBatch();
-    for (std::string_view k : before)
-        Write(ini, *this, Def(kSettings, k));
-    if (ExpBarExists) Write(ini, *this, Def(kSettings, "ExpWidth"));
-    for (std::string_view k : middle)
-        Write(ini, *this, Def(kSettings, k));
-    ini.DeleteSection("SearchKey");
-    for (int i = 0; i < kMaxSearchKeywords && i < static_cast<int>(SearchKeywords.size()); ++i) {
-        // IniFile drops CR and LF from values, so a keyword cannot add keys.
-        ini.WriteString("SearchKey", "key" + std::to_string(i), SearchKeywords[i]);
+    for (const SaveStep& step : SaveOrder()) {
+        if (!step.option) {
+            // Keywords not read in this run are the file's: keep them.
+            if (!StageLoaded(SearchKeywordsStage())) continue;
+            ini.DeleteSection("SearchKey");
+            const int n = std::min(kMaxSearchKeywords, static_cast<int>(SearchKeywords.size()));
+            // IniFile drops CR and LF from values, so a keyword cannot add keys.
+            for (int i = 0; i < n; ++i)
+                ini.WriteString("SearchKey", "key" + std::to_string(i), SearchKeywords[i]);
+            continue;
+        }
+        const OptionDef& d = *step.option;
+        if (!StageLoaded(d.stage)) continue;
+        if (d.save == SaveWhen::WhileSideBar && !ExpBarExists) continue;
+        Write(ini, *this, d);
     }
-    for (const Key& k : after)
-        Write(ini, *this, Def(k.section, k.key));
     return ini.Commit();
 }
 
 bool Settings::SaveAtExit(IniFile& ini, const ExitWindowState& w) {
+    // A key whose stage this run has not read keeps the file's value (and the member its own).
+    auto loaded = [&](std::string_view section, std::string_view key) {
+        return StageLoaded(Def(section, key).stage);
+    };
+    auto put = [&](std::string_view section, std::string_view key, int& member, int value) {
+        if (!loaded(section, key)) return;
+        member = value;
+        ini.WriteInt(section, key, value);
+    };
     ini.BeginBatch();
-    // Writes a tool window's rectangle and keeps the members in step with the file.
     auto rect = [&](std::string_view section, const WindowRect& r, int& t, int& l, int& wd,
                     int& h) {
-        ini.WriteInt(section, "top", t = r.top);
-        ini.WriteInt(section, "left", l = r.left);
-        ini.WriteInt(section, "width", wd = r.width);
-        ini.WriteInt(section, "height", h = r.height);
+        put(section, "top", t, r.top);
+        put(section, "left", l, r.left);
+        put(section, "width", wd, r.width);
+        put(section, "height", h, r.height);
     };
     if (w.collector)
         rect("Collector", *w.collector, CollectorTop, CollectorLeft, CollectorWidth,
              CollectorHeight);
     if (w.linkList) {
         if (w.linkListMaximized)
-            ini.WriteInt("LinkList", "width", LinkListWidth = -1);
+            put("LinkList", "width", LinkListWidth, -1);
         else
             rect("LinkList", *w.linkList, LinkListTop, LinkListLeft, LinkListWidth, LinkListHeight);
     }
     if (w.monitor) {
-        ini.WriteInt("Monitor", "ShowMonitor", w.monitor->shown);
-        ini.WriteInt("Monitor", "top", w.monitor->top);
-        ini.WriteInt("Monitor", "left", w.monitor->left);
-        ShowMonitor = w.monitor->shown;
-        MonitorTop = w.monitor->top;
-        MonitorLeft = w.monitor->left;
+        put("Monitor", "ShowMonitor", ShowMonitor, w.monitor->shown);
+        put("Monitor", "top", MonitorTop, w.monitor->top);
+        put("Monitor", "left", MonitorLeft, w.monitor->left);
     }
-    AutoHide = w.autoHide;
-    FullScreen = w.fullScreen;
-    ini.WriteInt(kSettings, "AutoHide", AutoHide);
-    ini.WriteInt(kSettings, "FullScreen", FullScreen);
+    if (w.autoHide) put(kSettings, "AutoHide", AutoHide, *w.autoHide);
+    if (w.fullScreen) put(kSettings, "FullScreen", FullScreen, *w.fullScreen);
     // A window minimized from maximized reports both; minimized wins, so nothing is written.
-    if (w.mainMinimized) {
-    } else if (w.mainMaximized) {
-        Zoomed = 1;
-        ini.WriteInt(kSettings, "Zoomed", 1);
-    } else {
-        Zoomed = 0;
-        top = w.mainRect.top;
-        left = w.mainRect.left;
-        width = w.mainRect.width;
-        height = w.mainRect.height;
-        ini.WriteInt(kSettings, "Zoomed", 0);
-        ini.WriteInt(kSettings, "top", top);
-        ini.WriteInt(kSettings, "left", left);
-        ini.WriteInt(kSettings, "width", width);
-        ini.WriteInt(kSettings, "Height", height);
+    // The placement is one unit: all of it or none.
+    if (!w.mainMinimized && loaded(kSettings, "Zoomed") && loaded(kSettings, "height")) {
+        if (w.mainMaximized) {
+            put(kSettings, "Zoomed", Zoomed, 1);
+        } else {
+            put(kSettings, "Zoomed", Zoomed, 0);
+            put(kSettings, "top", top, w.mainRect.top);
+            put(kSettings, "left", left, w.mainRect.left);
+            put(kSettings, "width", width, w.mainRect.width);
+            put(kSettings, "Height", height, w.mainRect.height);
+        }
     }
-    Running = 0;
-    ini.WriteInt(kSettings, "Running", 0);
-    EnableProxy = w.enableProxy;
-    ini.WriteInt(kSettings, "EnableProxy", EnableProxy);
+    put(kSettings, "Running", Running, 0);
+    put(kSettings, "EnableProxy", EnableProxy, w.enableProxy);
     if (w.writeBandBarLayout) w.writeBandBarLayout(ini);
-    for (std::size_t i = 0; i < w.tabRebarBandVisible.size(); ++i)
-        ini.WriteInt("Bands", "bandb" + std::to_string(i), w.tabRebarBandVisible[i] ? 1 : 0);
-    if (!w.tabRebarBandVisible.empty()) bandb0 = w.tabRebarBandVisible[0] ? 1 : 0;
-    if (w.mainVisible) {
-        Status = w.statusBarVisible ? 1 : 0;
-        ini.WriteInt("Bands", "Status", Status);
+    // The tab rebar's bands are read and written as one set, with bandb0.
+    if (!w.tabRebarBandVisible.empty() && loaded("Bands", "bandb0")) {
+        for (std::size_t i = 0; i < w.tabRebarBandVisible.size(); ++i)
+            ini.WriteInt("Bands", "bandb" + std::to_string(i), w.tabRebarBandVisible[i] ? 1 : 0);
+        bandb0 = w.tabRebarBandVisible[0] ? 1 : 0;
     }
+    if (w.mainVisible && w.statusBarVisible) put("Bands", "Status", Status, *w.statusBarVisible);
     return ini.Commit();
 }
 
@@ -388,22 +363,29 @@ void BackgroundSaver::Wait() {
     if (worker_.joinable()) worker_.join();
 }
 
+SaveFirstJob BackgroundSaver::MakeSaveFirstJob() const {
+    return saveFirst_ ? saveFirst_() : SaveFirstJob{};
+}
+
 BackgroundSaver::IdleResult BackgroundSaver::OnIdle(Settings& settings) {
     IdleResult r;
     if (settings.IsDirty() && !busy_.load()) {
         Wait(); // the last worker has finished; reap it
         settings.ClearDirty();
+        // Both are made here, on the user-interface thread; the worker only reads its copies.
         auto snapshot = std::make_shared<const Settings>(settings);
+        SaveFirstJob job;
+        try {
+            job = MakeSaveFirstJob();
+        } catch (...) {
+            // The job could not be built: this save ends quietly, as a failing job would.
+            lastOk_ = false;
+            return FavoritesPass(settings, r);
+        }
         busy_ = true;
         try {
-            worker_ = std::thread([this, snapshot] {
-                bool ok = false;
-                try {
-                    IniFile ini(path_);
-                    ok = snapshot->SaveSettings(ini);
-                } catch (...) {
-                }
-                lastOk_ = ok;
+            worker_ = std::thread([this, snapshot, job = std::move(job)] {
+                lastOk_ = RunSave(path_, *snapshot, job);
                 busy_ = false;
             });
             ++started_;
@@ -414,6 +396,10 @@ BackgroundSaver::IdleResult BackgroundSaver::OnIdle(Settings& settings) {
             settings.MarkDirty();
         }
     }
+    return FavoritesPass(settings, r);
+}
+
+BackgroundSaver::IdleResult BackgroundSaver::FavoritesPass(Settings& settings, IdleResult r) {
     if (settings.FavoritesMenuDirty != 0) {
         if (++favoritesPasses_ > 30) {
             r.favoritesRebuild = settings.FavoritesMenuDirty;
@@ -428,8 +414,13 @@ BackgroundSaver::IdleResult BackgroundSaver::OnIdle(Settings& settings) {
 
 bool BackgroundSaver::SaveNow(const Settings& settings) {
     Wait();
-    IniFile ini(path_);
-    return settings.SaveSettings(ini);
+    SaveFirstJob job;
+    try {
+        job = MakeSaveFirstJob();
+    } catch (...) {
+        return false;
+    }
+    return RunSave(path_, settings, job);
 }
 
 } // namespace ravelo

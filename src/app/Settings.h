@@ -1,10 +1,11 @@
 #pragma once
 // Every option of the program as one plain member named like its key, the catalogue that ties
-// each member to its section, type and default, the four load stages, the saved set, the
-// background saver and the exit save.
+// each member to its section, type, default, load stage and place in the saved set (all from
+// Options.def), the background saver and the exit save.
 //
 // Threads: only the user-interface thread changes a Settings object. The background saver
 // works on its own copy.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,10 @@ enum class OptionType { Int, Bool, Str };
 // are open. Keys that are read by their own window when it opens (collector, link list and
 // monitor positions) are loaded in Deferred so the members hold the file's values too.
 enum class LoadStage { Early, MainWindow, AfterMainWindow, AfterFirstPages, Deferred };
+inline constexpr std::size_t kLoadStageCount = 5;
+
+// Whether SaveSettings writes a key: never, always, or only while the side bar exists.
+enum class SaveWhen { Never, Always, WhileSideBar };
 
 struct OptionDef {
     std::string_view section;
@@ -38,12 +43,24 @@ struct OptionDef {
     std::string_view strDefault;
     int Settings::*intMember;         // Int and Bool
     std::string Settings::*strMember; // Str
+    SaveWhen save = SaveWhen::Never;
+    int savePosition = 0; // place in SaveSettings' order from 1; 0 when not saved there
 };
 
 // The whole catalogue, in load order within each stage.
 const std::vector<OptionDef>& OptionCatalogue();
 // Case-insensitive lookup; nullptr when the key is not in the catalogue.
 const OptionDef* FindOption(std::string_view section, std::string_view key);
+
+// One step of SaveSettings: a catalogue key, or (option == nullptr) the rewrite of the typed
+// search keywords in section SearchKey.
+struct SaveStep {
+    const OptionDef* option;
+};
+// The saved set in the order SaveSettings writes it.
+const std::vector<SaveStep>& SaveOrder();
+// The stage in which the typed search keywords are read.
+LoadStage SearchKeywordsStage();
 
 struct WindowRect {
     int left = 0, top = 0, width = 0, height = 0;
@@ -64,7 +81,8 @@ std::string ResolveRelativePath(std::string_view programFolder, std::string_view
 // Appends '/' unless the text already ends in one; a trailing '\' is turned into '/'.
 std::string WithTrailingSlash(std::string path);
 
-// Windows of the main frame at close time, as the exit save needs them.
+// Windows of the main frame at close time, as the exit save needs them. An empty field means
+// this run has no such window or mode: the file keeps its value.
 struct ExitWindowState {
     std::optional<WindowRect> collector; // set when the collector window exists
     std::optional<WindowRect> linkList;  // set when the link list window exists
@@ -75,8 +93,8 @@ struct ExitWindowState {
         int left = 0;
     };
     std::optional<Monitor> monitor; // set when the monitor window exists
-    int autoHide = 0;
-    int fullScreen = 0;
+    std::optional<int> autoHide;    // set when the auto-hide mode exists
+    std::optional<int> fullScreen;  // set when the full-screen mode exists
     bool mainMaximized = false;
     bool mainMinimized = false;
     WindowRect mainRect; // window rectangle when neither maximized nor minimized
@@ -84,8 +102,8 @@ struct ExitWindowState {
     int enableProxy = 0;
     // Writes the BandBar layout (owned by the bars) into the file, inside the exit batch.
     std::function<void(IniFile&)> writeBandBarLayout;
-    std::vector<bool> tabRebarBandVisible; // bandb0, bandb1, ... of section Bands
-    bool statusBarVisible = true;
+    std::vector<bool> tabRebarBandVisible; // bandb0, bandb1, ... of section Bands; empty: none
+    std::optional<bool> statusBarVisible;  // set when the status bar's visibility is applied
 };
 
 class Settings {
@@ -120,6 +138,9 @@ class Settings {
     void LoadDeferred(const IniFile& ini);
     // All stages in order (tests, tools).
     void LoadAll(const IniFile& ini);
+    // Whether the stage has been read in this run. Saves write no key of a stage not read yet,
+    // so an early exit leaves the file's values of the later stages as they are.
+    bool StageLoaded(LoadStage stage) const { return loaded_[static_cast<std::size_t>(stage)]; }
 
     // Relative-path rule with this object's program folder.
     std::string ResolvePath(std::string_view value) const;
@@ -138,11 +159,13 @@ class Settings {
     void ClearDirty() { dirty_ = false; }
 
     // ---- saving ----
-    // Writes the saved set in its fixed order inside one batch (one rewrite of the file).
-    // Returns false when the file could not be written; nothing is reported.
+    // Writes the saved set in its fixed order (SaveOrder) inside one batch (one rewrite of the
+    // file), skipping keys of stages not loaded. Returns false when the file could not be
+    // written; nothing is reported.
     bool SaveSettings(IniFile& ini) const;
     // Writes the window and bar state of the close, in its fixed order, one rewrite; also
-    // updates the members concerned. A minimized main window writes no placement.
+    // updates the members concerned. A minimized main window writes no placement; an empty
+    // field of `windows` and a key of a stage not loaded write nothing.
     bool SaveAtExit(IniFile& ini, const ExitWindowState& windows);
     // EnableFilter at exit: recomputed from the four switches when any is on, else kept.
     void UpdateEnableFilterAtExit();
@@ -161,100 +184,24 @@ class Settings {
     int FavoritesMenuDirty = 0;              // 1 or 2 after favorites changes; served by idle
     bool ExpBarExists = false;               // the side bar exists: ExpWidth is saved
     std::vector<std::string> SearchKeywords; // [SearchKey] key0.., newest first
-    // Saves the proxy list when its own dirty flag is set; runs first in SaveSettings, on the
-    // thread that saves (the background worker included), so it must use data it owns.
-    std::function<void()> SaveProxyListFirst;
     // Folders resolved from the stored forms (each ends with '/'; SkinFolder as resolved).
     std::string GroupFolder, SkinFolder, AutoSaveFolder, SortSaveRoot, ImageFolder;
 
-    // ---- options: start-up, instance and exit ----
-    int ForbidMult{}, StartupMode{};
-    std::string StartFolder, StartGroup;
-    int Running{}, ConfirmExit{}, ConfirmExitDowning{}, AutoHide{}, FullScreen{}, Zoomed{};
-    int top{}, left{}, width{}, height{};
-    int MenuLoadLastClose{}, ShowHideModifiers{}, ShowHideKey{};
-    int ShowTrayIcon{}, MinimizeToTray{}, CloseToTray{}, CloseAllWhenCloseToTray{};
-    // page windows
-    int NewSequence{}, CloseSequence{}, ActiveNew{}, ActiveFileNew{}, ActiveNewAddress{};
-    int AddressInNewWindow{}, LinkInNewWindow{}, FavInNewWindow{}, HisInNewWindow{};
-    int FileInNewWindow{}, HomeInNewWindow{}, NewWindow{}, Interval{}, MaxWins{};
-    int KeepOnePage{}, BlankMonitorClip{}, OpenFolderOut{}, UseTargetFrameName{}, FilteBlank{};
-    int PageMax{}, DirectOpenFile{}, OpenInNew{};
-    // tab strip ([Mouse] WheelTab, WheelOnTab; [TabStyle] TabStyle .. SepColor)
-    int MultiLineTab{}, AutoTab{}, TabSize{}, MaxTabWidth{}, MinTabWidth{};
-    int ShowIndex{}, ShowDot{}, ShowRead{}, ShowFavIcon{}, ClickClose{};
-    int AllowDBC{}, AllowMC{}, AllowRC{}, LDbClickTabBlank{}, RDbClickTabBlank{};
-    int WheelTab{}, WheelOnTab{};
-    int TabStyle{}, TabPos{}, UnSelColor{}, UnSelFontColor{}, SelFontColor{}, SepColor{};
-    // page window state
-    int ConfirmCloseLock{}, ConfirmCloseAll{}, ConfirmCloseAllKeepCur{};
-    int AutoRefresh{}, AutoRefreshActive{}, ForbidMainTitle{}, AnimateIcon{};
-    // language
-    int UseLngFile{};
-    std::string LngFile;
-    // paths, skins, bars, display modes, cleaning, menus
-    std::string SkinPath, SkinName, GroupPath;
-    int LockToolbar{}, SmallToolbar{}, TextLabel{}, ColorIcon{};
-    int ShowToolbarLabel{}, ShowAddressBarButton{}, ShowSearchBarButton{}, ComboShowIcon{};
-    int GoProxyMenu{}, FullScreenShow{}, AutoHideShow{}, DisableBackground{};
-    int MenuStyle{}, MenuSize{};
-    std::string ExpBar;
-    int ExpWidth{};
-    std::string FileTypes;
-    int W0{}, W1{}, W2{}, W3{}, W4{}, W5{};                                   // [WinButtons]
-    int Status{}, bandb0{};                                                   // [Bands]
-    int CollectorTop{}, CollectorLeft{}, CollectorWidth{}, CollectorHeight{}; // [Collector]
-    int LinkListTop{}, LinkListLeft{}, LinkListWidth{}, LinkListHeight{};     // [LinkList]
-    int ShowMonitor{}, MonitorTop{}, MonitorLeft{};                           // [Monitor]
-    int CleanAllMode{};
-    // [CloseMode]
-    int CloseCleanCache{}, CloseCleanCookies{}, CloseCleanFormData{}, CloseCleanHistory{};
-    int CloseCleanTypedAddress{}, CloseCleanTypedSearch{}, CloseCleanUndoClose{};
-    int UseIeKey{}; // [Shortcuts]
-    // page view, download and scrolling ([FtpOpen] FtpOpenType, FtpExePath)
-    int DefaultProperty{}, DownAll{}, DisDownActivex{}, ReloadUnShownImage{};
-    int ConfirmUnsafePage{}, Silent{}, DefFontSize{}, DefaultCharSet{};
-    std::string BGColor;
-    int AutoScrollAfterDL{}, UseAutoScroll{}, AutoScrollPage{}, SrSpeed{}, SpeedSeed{};
-    int MouseCtrlSpeed{}, LockHomepage{}, AutoRunExternal{};
-    int FtpOpenType{};
-    std::string FtpExePath;
-    // filtering ([Filter] KillBlank, BlankContent)
-    int KillPop{}, KillAutoWin{}, KillDupWin{}, KillListWin{}, NotConfirmPopupFilter{};
-    int PlayPopupFilterSound{}, PopupBound{}, FilterRefresh{}, NotFilterClickDialog{};
-    int UseUrlFilter{}, UseDialogFilter{}, UseFlyingFilter{}, EnableFilter{};
-    int KillBlank{};
-    std::string BlankContent;
-    // favorites and groups
-    int SingleMenu{}, CompactFavBar{}, FavShowUrl{}, DisplayAddFav{}, DisplayOpenAll{};
-    int ShowHiddenFav{}, UseDefaultFavPath{};
-    std::string FavPath;
-    int UseDefaultLinkPath{};
-    std::string LinkPath;
-    int GroupMenuShowMember{}, CloseAllBeforeNewGroup{};
-    // [Mouse]: gestures and drag
-    int LDbClick{}, LButtonDown{}, MButtonDown{}, RButtonDown{}, LeftRight{}, RightLeft{};
-    int ShowGesture{}, RMouseGesture{}, RMouseDrag{}, SimuDragLink{};
-    int ImgUp{}, ImgDown{}, ImgLeft{}, ImgRight{};
-    int TextUp{}, TextDown{}, TextLeft{}, TextRight{};
-    int LinkUp{}, LinkDown{}, LinkLeft{}, LinkRight{};
-    // proxy
-    int EnableProxy{};
-    std::string CurrentProxy, CurrentProxyName, ProxyByPass, DefaultWebProxy;
-    // [Search] and [Domains]
-    int SearchMatchCase{}, SearchMatchWhole{}, NotSaveKeyword{};
-    std::string CE1, CE2, SE1, SE2, CSE1, CSE2;
-    // forms, saving, collector ([Collector] Output* and CollectorAddtoBottom)
-    std::string FormMainPwd;
-    int EncryptStringItem{}, AutoSave{}, CateWithSite{}, ImgCateWithSite{}, NameByTitle{};
-    int SavePageByDate{};
-    std::string DefaultDir, DefaultDirSort, ImagePath, SortSaveFolder;
-    int ShowSortSaveDlg{}, CollectorTrans{}, MonitorTrans{};
-    int OutputSaveTime{}, OutputSaveFilter{}, OutputSaveUrlFilter{}, OutputSavePage{};
-    int OutputSaveImg{}, OutputSaveText{}, OutputAutoClean{}, CollectorAddtoBottom{};
-    // status bar
-    std::string StatusDispFormat;
-    int DisScrollText{};
+    // ---- options: one member per catalogue row, with the row's default ----
+#define RAVELO_OPTION_MEMBER_Int int
+#define RAVELO_OPTION_MEMBER_Bool int
+#define RAVELO_OPTION_MEMBER_Str std::string
+#define RAVELO_OPTION(section, key, type, def, stage, save) RAVELO_OPTION_MEMBER_##type key{def};
+#define RAVELO_OPTION_AS(section, key, member, type, def, stage, save)                             \
+    RAVELO_OPTION_MEMBER_##type member{def};
+#define RAVELO_SEARCH_KEYWORDS(stage, save)
+#include "app/Options.def"
+#undef RAVELO_SEARCH_KEYWORDS
+#undef RAVELO_OPTION_AS
+#undef RAVELO_OPTION
+#undef RAVELO_OPTION_MEMBER_Str
+#undef RAVELO_OPTION_MEMBER_Bool
+#undef RAVELO_OPTION_MEMBER_Int
 
   private:
     void LoadStageKeys(const IniFile& ini, LoadStage stage);
@@ -262,6 +209,7 @@ class Settings {
     std::string documentsFolder_;
     RegistryStore* registry_ = nullptr;
     bool dirty_ = false;
+    std::array<bool, kLoadStageCount> loaded_{};
 };
 
 // Options dialog closed with OK: stores each changed value of `edited` in `current` and
@@ -278,6 +226,14 @@ struct OptionsApplyResult {
 };
 OptionsApplyResult ApplyOptionsDialog(Settings& current, const Settings& edited, IniFile& ini);
 
+// Work a save does before the saved set (the proxy list when its own dirty flag is set). It
+// runs on the saving thread, so it owns copies of everything it writes; false or an exception
+// ends the save quietly.
+using SaveFirstJob = std::function<bool()>;
+// Builds that job on the user-interface thread when a save starts, from the state of that
+// moment; an empty job means nothing to save first.
+using SaveFirstSource = std::function<SaveFirstJob()>;
+
 // Serves the settings-dirty flag and the favorites-menu-dirty value from the idle loop.
 // A save runs on a worker thread with a copy of the Settings taken when it starts. When an
 // idle pass finds the flag set while a save is still running, the flag stays set and a later
@@ -293,11 +249,13 @@ class BackgroundSaver {
         bool saveStarted = false;
         int favoritesRebuild = 0; // non-zero: rebuild the favorites menus with this value
     };
+    // Who builds the job that runs before each save; none by default. UI thread only.
+    void SetSaveFirst(SaveFirstSource source) { saveFirst_ = std::move(source); }
     // One idle pass; call on the user-interface thread.
     IdleResult OnIdle(Settings& settings);
     // Waits for the running save, if any.
     void Wait();
-    // Waits for a running save, then saves `settings` on this thread (used at exit).
+    // Waits for a running save, then saves `settings` (its job first) on this thread (exit).
     bool SaveNow(const Settings& settings);
     bool Busy() const { return busy_.load(); }
     std::uint64_t SavesStarted() const { return started_; }
@@ -305,7 +263,10 @@ class BackgroundSaver {
     bool LastSaveOk() const { return lastOk_.load(); }
 
   private:
+    SaveFirstJob MakeSaveFirstJob() const;
+    IdleResult FavoritesPass(Settings& settings, IdleResult r);
     std::filesystem::path path_;
+    SaveFirstSource saveFirst_;
     std::thread worker_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> lastOk_{true};

@@ -4,10 +4,12 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <unistd.h>
 
@@ -156,6 +158,8 @@ TEST_F(SettingsTest, EachStageReadsItsKeys) {
                              &Settings::LoadDeferred};
         for (int i = 0; i <= upTo; ++i)
             (s.*stages[i])(ini);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(s.StageLoaded(order[i]), i <= upTo) << "stage " << i << " after " << upTo;
         for (const OptionDef& d : OptionCatalogue()) {
             int stageIndex = static_cast<int>(std::find(order, order + 5, d.stage) - order);
             SCOPED_TRACE(std::string(d.section) + "/" + std::string(d.key) + " after stage " +
@@ -280,17 +284,14 @@ TEST_F(SettingsTest, RegistryDrivesDefaultPropertyAndFollowsSilent) {
 TEST_F(SettingsTest, SaveSettingsWritesTheSetInOrderInOneRewrite) {
     Put("[SearchKey]\nkey0=old\nkey25=stale\n");
     Settings s(prog_);
+    IniFile ini(iniPath_);
+    s.LoadAll(ini);
+    EXPECT_EQ(s.SearchKeywords, std::vector<std::string>{"old"}); // key1 is missing: the list ends
     s.ExpBarExists = true;
     s.SearchKeywords = {"first\r\n[Evil]", "second"};
     for (int i = 0; i < 25; ++i)
         s.SearchKeywords.push_back("k" + std::to_string(i));
-    bool proxyFirst = false;
-    s.SaveProxyListFirst = [&] {
-        proxyFirst = !fs::exists(iniPath_) || Text().find("KillPop") == std::string::npos;
-    };
-    IniFile ini(iniPath_);
     ASSERT_TRUE(s.SaveSettings(ini));
-    EXPECT_TRUE(proxyFirst);
     EXPECT_EQ(ini.RewriteCount(), 1u);
 
     const std::vector<std::string> want = {"KillPop",
@@ -369,6 +370,8 @@ TEST_F(SettingsTest, SaveSettingsWritesTheSetInOrderInOneRewrite) {
 
 TEST_F(SettingsTest, SavedValuesLoadBack) {
     Settings s(prog_);
+    IniFile ini(iniPath_);
+    s.LoadAll(ini);
     s.KillPop = 0;
     s.TabSize = 33;
     s.SkinName = "blue";
@@ -376,7 +379,6 @@ TEST_F(SettingsTest, SavedValuesLoadBack) {
     s.RMouseDrag = 1;
     s.SearchMatchWhole = 1;
     s.SearchKeywords = {"alpha", "beta"};
-    IniFile ini(iniPath_);
     ASSERT_TRUE(s.SaveSettings(ini));
     fs::create_directories(prog_ / "skin" / "blue");
     Settings t(prog_);
@@ -392,11 +394,13 @@ TEST_F(SettingsTest, SavedValuesLoadBack) {
 
 TEST_F(SettingsTest, ExitSaveWritesWindowsInOrder) {
     Settings s(prog_);
+    s.LoadAll(IniFile(iniPath_));
     ExitWindowState w;
     w.collector = WindowRect{1, 2, 3, 4};
     w.linkList = WindowRect{5, 6, 7, 8};
     w.monitor = ExitWindowState::Monitor{0, 11, 12};
     w.autoHide = 1;
+    w.fullScreen = 0;
     w.mainRect = WindowRect{10, 20, 640, 480};
     w.enableProxy = 1;
     w.tabRebarBandVisible = {false, true};
@@ -444,6 +448,7 @@ TEST_F(SettingsTest, ExitSaveByWindowState) {
         SCOPED_TRACE(c.name);
         Put(before);
         Settings s(prog_);
+        s.LoadAll(IniFile(iniPath_));
         ExitWindowState w;
         w.mainMaximized = c.maximized;
         w.mainMinimized = c.minimized;
@@ -567,8 +572,14 @@ struct SaveGate {
 TEST_F(SettingsTest, BackgroundSaverRunsOneSaveAtATimeOnASnapshot) {
     SaveGate gate;
     Settings s(prog_);
-    s.SaveProxyListFirst = [&] { gate.Enter(); };
+    s.LoadAll(IniFile(iniPath_));
     BackgroundSaver saver(iniPath_);
+    saver.SetSaveFirst([&] {
+        return SaveFirstJob([&] {
+            gate.Enter();
+            return true;
+        });
+    });
 
     EXPECT_FALSE(saver.OnIdle(s).saveStarted); // not dirty
     s.TabSize = 31;
@@ -597,25 +608,202 @@ TEST_F(SettingsTest, BackgroundSaverRunsOneSaveAtATimeOnASnapshot) {
     EXPECT_EQ(saver.SavesStarted(), 2u);
 }
 
-// A failing save ends quietly, on the worker too, and the next change is saved again.
-TEST_F(SettingsTest, FailingSaveEndsQuietly) {
+// The job that saves first is made on the user-interface thread when the save starts and runs
+// on the saving thread before the saved set, with the data of that moment.
+TEST_F(SettingsTest, SaveFirstJobRunsFirstOnTheSavingThreadWithItsOwnCopy) {
     Settings s(prog_);
-    s.SaveProxyListFirst = [] { throw std::runtime_error("proxy list"); };
+    s.LoadAll(IniFile(iniPath_));
     BackgroundSaver saver(iniPath_);
+    SaveGate gate;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::string proxyList = "first list"; // state owned by the user-interface thread
+    std::thread::id builtOn, ranOn;
+    std::string written;
+    bool settingsWrittenBefore = true;
+    bool blockInJob = true;
+    saver.SetSaveFirst([&] {
+        builtOn = std::this_thread::get_id();
+        return SaveFirstJob([&, copy = proxyList, block = blockInJob] {
+            ranOn = std::this_thread::get_id();
+            settingsWrittenBefore = fs::exists(iniPath_);
+            if (block) gate.Enter();
+            written = copy;
+            return true;
+        });
+    });
+
     s.MarkDirty();
     ASSERT_TRUE(saver.OnIdle(s).saveStarted);
+    EXPECT_EQ(builtOn, uiThread);
+    gate.WaitEntered(1);
+    proxyList = "changed while saving"; // the job must not see this
+    gate.Open();
     saver.Wait();
-    EXPECT_FALSE(saver.LastSaveOk());
-    EXPECT_FALSE(saver.Busy());
-    EXPECT_FALSE(saver.SaveNow(s));
+    EXPECT_TRUE(saver.LastSaveOk());
+    EXPECT_NE(ranOn, uiThread);
+    EXPECT_FALSE(settingsWrittenBefore);
+    EXPECT_EQ(written, "first list");
+    EXPECT_EQ(IniFile(iniPath_).GetInt("Settings", "KillPop", -1), 1);
 
-    s.SaveProxyListFirst = nullptr;
-    s.TabSize = 41;
+    // The exit's save runs both on the calling thread.
+    blockInJob = false;
+    fs::remove(iniPath_);
+    proxyList = "at exit";
+    ASSERT_TRUE(saver.SaveNow(s));
+    EXPECT_EQ(ranOn, uiThread);
+    EXPECT_FALSE(settingsWrittenBefore);
+    EXPECT_EQ(written, "at exit");
+
+    // Without a source there is nothing to save first.
+    saver.SetSaveFirst(nullptr);
+    written.clear();
     s.MarkDirty();
     ASSERT_TRUE(saver.OnIdle(s).saveStarted);
     saver.Wait();
     EXPECT_TRUE(saver.LastSaveOk());
-    EXPECT_EQ(IniFile(iniPath_).GetInt("Settings", "TabSize", 0), 41);
+    EXPECT_EQ(written, "");
+}
+
+// A failing save ends quietly, on the worker too, writes nothing, and the next change is saved.
+TEST_F(SettingsTest, FailingSaveEndsQuietly) {
+    struct Case {
+        const char* name;
+        SaveFirstSource source;
+        bool workerStarts;
+    } cases[] = {
+        {"job fails", [] { return SaveFirstJob([] { return false; }); }, true},
+        {"job throws",
+         [] { return SaveFirstJob([]() -> bool { throw std::runtime_error("proxy list"); }); },
+         true},
+        {"building the job throws",
+         []() -> SaveFirstJob { throw std::runtime_error("proxy list"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(iniPath_);
+        Settings s(prog_);
+        s.LoadAll(IniFile(iniPath_));
+        BackgroundSaver saver(iniPath_);
+        saver.SetSaveFirst(c.source);
+        s.MarkDirty();
+        EXPECT_EQ(saver.OnIdle(s).saveStarted, c.workerStarts);
+        saver.Wait();
+        EXPECT_FALSE(saver.LastSaveOk());
+        EXPECT_FALSE(saver.Busy());
+        EXPECT_FALSE(saver.SaveNow(s));
+        EXPECT_FALSE(fs::exists(iniPath_));
+
+        saver.SetSaveFirst(nullptr);
+        s.TabSize = 41;
+        s.MarkDirty();
+        ASSERT_TRUE(saver.OnIdle(s).saveStarted);
+        saver.Wait();
+        EXPECT_TRUE(saver.LastSaveOk());
+        EXPECT_EQ(IniFile(iniPath_).GetInt("Settings", "TabSize", 0), 41);
+    }
+}
+
+// A file with a distinct value for every catalogue key and a typed keyword list.
+std::map<std::string, std::string> WriteEveryKey(const fs::path& path) {
+    std::map<std::string, std::string> values;
+    IniFile ini(path);
+    ini.BeginBatch();
+    int n = 0;
+    for (const OptionDef& d : OptionCatalogue()) {
+        const std::string v = d.type == OptionType::Str ? "v-" + std::string(d.key)
+                                                        : std::to_string(d.intDefault + 7 + n++);
+        ini.WriteString(d.section, d.key, v);
+        values[std::string(d.section) + "/" + std::string(d.key)] = v;
+    }
+    ini.WriteString("SearchKey", "key0", "kept keyword");
+    ini.WriteString("Settings", "SkinName", "default"); // a skin that exists: no fallback
+    values["Settings/SkinName"] = "default";
+    EXPECT_TRUE(ini.Commit());
+    return values;
+}
+
+// An exit before a stage has been read writes none of its keys: each keeps the file's value.
+TEST_F(SettingsTest, SavesKeepKeysOfStagesNotLoaded) {
+    using Fn = void (Settings::*)(const IniFile&);
+    const Fn stages[] = {&Settings::LoadEarly, &Settings::LoadMainWindow,
+                         &Settings::LoadAfterMainWindow, &Settings::LoadAfterFirstPages,
+                         &Settings::LoadDeferred};
+    for (int loaded = 1; loaded <= 4; ++loaded) {
+        SCOPED_TRACE("stages loaded: " + std::to_string(loaded));
+        const auto before = WriteEveryKey(iniPath_);
+        Settings s(prog_, docs_);
+        {
+            IniFile ini(iniPath_);
+            for (int i = 0; i < loaded; ++i)
+                (s.*stages[i])(ini);
+        }
+        s.ExpBarExists = true;
+        s.SearchKeywords = {"typed before the list was read"};
+        // The exit names a value for everything it can write.
+        ExitWindowState w;
+        w.collector = WindowRect{1, 2, 3, 4};
+        w.linkList = WindowRect{5, 6, 7, 8};
+        w.monitor = ExitWindowState::Monitor{0, 11, 12};
+        w.autoHide = 1;
+        w.fullScreen = 1;
+        w.mainRect = WindowRect{10, 20, 640, 480};
+        w.enableProxy = 1;
+        w.tabRebarBandVisible = {false};
+        w.statusBarVisible = false;
+        IniFile ini(iniPath_);
+        ASSERT_TRUE(s.SaveAtExit(ini, w));
+        ASSERT_TRUE(s.SaveSettings(ini));
+
+        int kept = 0;
+        for (const OptionDef& d : OptionCatalogue()) {
+            if (s.StageLoaded(d.stage)) continue;
+            const std::string name = std::string(d.section) + "/" + std::string(d.key);
+            EXPECT_EQ(ini.GetString(d.section, d.key, "missing"), before.at(name)) << name;
+            ++kept;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(ini.GetString("SearchKey", "key0"), "kept keyword");
+        EXPECT_EQ(ini.GetSection("SearchKey").size(), 1u);
+    }
+}
+
+// An exit field left empty (a mode or window this run does not have) leaves the file's value.
+TEST_F(SettingsTest, ExitLeavesTheFileValueOfMissingFeatures) {
+    const std::string file = "[Settings]\nAutoHide=1\nFullScreen=1\nRunning=1\n"
+                             "[Bands]\nbandb0=0\nbandb1=0\nStatus=0\n";
+    struct Case {
+        const char* name;
+        std::optional<int> autoHide, fullScreen;
+        std::vector<bool> bands;
+        std::optional<bool> status;
+        const char *wantAutoHide, *wantFullScreen, *wantBand0, *wantBand1, *wantStatus;
+    } cases[] = {
+        {"nothing known", {}, {}, {}, {}, "1", "1", "0", "0", "0"},
+        {"everything known", 0, 0, {true, true}, true, "0", "0", "1", "1", "1"},
+        {"one band", {}, 1, {true}, {}, "1", "1", "1", "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(file);
+        Settings s(prog_);
+        IniFile ini(iniPath_);
+        s.LoadAll(ini);
+        ExitWindowState w;
+        w.mainMinimized = true;
+        w.autoHide = c.autoHide;
+        w.fullScreen = c.fullScreen;
+        w.tabRebarBandVisible = c.bands;
+        w.statusBarVisible = c.status;
+        ASSERT_TRUE(s.SaveAtExit(ini, w));
+        EXPECT_EQ(ini.GetString("Settings", "AutoHide"), c.wantAutoHide);
+        EXPECT_EQ(ini.GetString("Settings", "FullScreen"), c.wantFullScreen);
+        EXPECT_EQ(ini.GetString("Bands", "bandb0"), c.wantBand0);
+        EXPECT_EQ(ini.GetString("Bands", "bandb1"), c.wantBand1);
+        EXPECT_EQ(ini.GetString("Bands", "Status"), c.wantStatus);
+        EXPECT_EQ(ini.GetString("Settings", "Running"), "0");
+        EXPECT_EQ(std::to_string(s.AutoHide), c.wantAutoHide);
+        EXPECT_EQ(std::to_string(s.Status), c.wantStatus);
+    }
 }
 
 TEST_F(SettingsTest, FavoritesRebuildAfterMoreThanThirtyPasses) {
