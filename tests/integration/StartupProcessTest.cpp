@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "TestHttpServer.h"
@@ -55,6 +57,10 @@ class RaveloProcessTest : public ::testing::Test {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         if (geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        const fs::path ready =
+            fs::path(dir_.path().toStdString()) / ("ready-" + std::to_string(processes_.size()));
+        env.insert("RAVELO_READY_FILE", QString::fromStdString(ready.string()));
+        readyFiles_[p.get()] = ready;
         p->setProcessEnvironment(env);
         p->setProgram(RAVELO_EXECUTABLE);
         QStringList args = extraArgs;
@@ -70,15 +76,34 @@ class RaveloProcessTest : public ::testing::Test {
         return IniFile(user_ / "Ravelo.ini").GetInt("Settings", key, def);
     }
 
-    bool WaitRunning(QProcess* p) {
-        return QTest::qWaitFor(
-                   [&] { return Key("Running") == 1 || p->state() == QProcess::NotRunning; },
-                   kStartTimeoutMs) &&
-               p->state() == QProcess::Running;
+    const fs::path& ReadyFile(const QProcess* p) const { return readyFiles_.at(p); }
+
+    // Start-up has finished, the deferred stage included, and the process still runs: it wrote
+    // its pid to the ready file and has not exited since.
+    ::testing::AssertionResult WaitReady(QProcess* p) const {
+        const fs::path& file = ReadyFile(p);
+        QTest::qWaitFor([&] { return fs::exists(file) || p->state() == QProcess::NotRunning; },
+                        kStartTimeoutMs);
+        std::string pid;
+        std::ifstream(file) >> pid;
+        if (pid != std::to_string(p->processId()))
+            return ::testing::AssertionFailure()
+                   << "ready file holds \"" << pid << "\"; state " << p->state() << " exit "
+                   << p->exitCode() << "\n"
+                   << p->readAllStandardError().right(3000).toStdString();
+        if (p->state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "exited after start-up, code " << p->exitCode();
+        return ::testing::AssertionSuccess();
     }
 
     static ::testing::AssertionResult Terminate(QProcess* p) {
-        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        // An ended process has pid 0, and kill(0) would signal the test's whole process group.
+        const auto pid = static_cast<pid_t>(p->processId());
+        if (pid <= 0)
+            return ::testing::AssertionFailure()
+                   << "had already ended, exit " << p->exitCode() << "\n"
+                   << p->readAllStandardError().right(3000).toStdString();
+        ::kill(pid, SIGTERM);
         if (QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 30000) &&
             p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
             return ::testing::AssertionSuccess();
@@ -91,6 +116,7 @@ class RaveloProcessTest : public ::testing::Test {
     fs::path user_;
     test::TestHttpServer server_;
     std::vector<std::unique_ptr<QProcess>> processes_;
+    std::unordered_map<const QProcess*, fs::path> readyFiles_;
 };
 
 TEST_F(RaveloProcessTest, FirstStartCopiesEarlyDefaultsBeforeReadingAnyKey) {
@@ -104,21 +130,24 @@ TEST_F(RaveloProcessTest, FirstStartCopiesEarlyDefaultsBeforeReadingAnyKey) {
     // The copy came from the shipped default, not from defaults in memory.
     const IniFile ini(user_ / "Ravelo.ini");
     EXPECT_FALSE(ini.GetSection("MouseGesture").empty());
-    // The language question holds start-up: nothing of the deferred stage has happened yet.
-    QTest::qWait(500);
+    // The language question holds start-up until the run ends (here by a signal, which also
+    // ends the question). Had start-up gone on without the answer, it would have marked the run
+    // as running before it ever looked at the signal.
+    ASSERT_TRUE(Terminate(p));
+    EXPECT_EQ(Key("Running"), -99);
+    EXPECT_FALSE(fs::exists(ReadyFile(p)));
     EXPECT_FALSE(fs::exists(user_ / "DownManager.ini"));
     EXPECT_FALSE(fs::exists(user_ / "Proxy.ini"));
     EXPECT_FALSE(fs::exists(user_ / "CollectorScript.txt"));
-    EXPECT_NE(Key("Running"), 1);
-    EXPECT_TRUE(Terminate(p));
 }
 
 TEST_F(RaveloProcessTest, SigtermTakesTheOrderlyExit) {
     WriteIni();
     QProcess* p = Launch({});
-    ASSERT_TRUE(WaitRunning(p));
+    ASSERT_TRUE(WaitReady(p));
+    EXPECT_EQ(Key("Running"), 1);
     // The deferred stage runs after start-up has returned and copies the remaining files.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(user_ / "Proxy.ini"); }, 20000));
+    EXPECT_TRUE(fs::exists(user_ / "Proxy.ini"));
     EXPECT_TRUE(fs::exists(user_ / "DownManager.ini"));
     EXPECT_TRUE(fs::exists(user_ / "CollectorScript.txt"));
     // ConfirmExit is on, but a signal ends the program like the end of the session: no question.
@@ -131,7 +160,7 @@ TEST_F(RaveloProcessTest, SigtermTakesTheOrderlyExit) {
 TEST_F(RaveloProcessTest, WindowPlacementSurvivesARun) {
     WriteIni("Zoomed=0\r\ntop=100\r\nleft=120\r\nwidth=640\r\nHeight=480\r\n");
     QProcess* p = Launch({});
-    ASSERT_TRUE(WaitRunning(p));
+    ASSERT_TRUE(WaitReady(p));
     ASSERT_TRUE(Terminate(p));
     EXPECT_EQ(Key("Zoomed"), 0);
     EXPECT_EQ(Key("top"), 100);
@@ -144,7 +173,7 @@ TEST_F(RaveloProcessTest, SecondStartHandsItsUrlToTheRunningInstance) {
     WriteIni();
     server_.Route("/handed.html", "<html><head><title>handed</title></head><body>x</body></html>");
     QProcess* first = Launch({});
-    ASSERT_TRUE(WaitRunning(first));
+    ASSERT_TRUE(WaitReady(first));
 
     QProcess* second = Launch({server_.Url("/handed.html").toString()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
@@ -161,7 +190,7 @@ TEST_F(RaveloProcessTest, TenSecondStartsAtOnceLoseNoUrl) {
     for (int i = 0; i < 10; ++i)
         server_.Route(QString("/p%1.html").arg(i), "<html><body>page</body></html>");
     QProcess* first = Launch({});
-    ASSERT_TRUE(WaitRunning(first));
+    ASSERT_TRUE(WaitReady(first));
 
     std::vector<QProcess*> senders;
     for (int i = 0; i < 10; ++i)
@@ -183,17 +212,17 @@ TEST_F(RaveloProcessTest, TenSecondStartsAtOnceLoseNoUrl) {
 TEST_F(RaveloProcessTest, PlainSecondStartFollowsForbidMult) {
     WriteIni("ForbidMult=1\r\n");
     QProcess* first = Launch({});
-    ASSERT_TRUE(WaitRunning(first));
+    ASSERT_TRUE(WaitReady(first));
     // Forbidden: the second start only brings the running window forward and ends.
     QProcess* second = Launch({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(fs::exists(ReadyFile(second)));
 
     // Allowed: a plain second start is a full instance of its own and keeps running.
     ASSERT_TRUE(IniFile(user_ / "Ravelo.ini").WriteInt("Settings", "ForbidMult", 0));
     QProcess* third = Launch({});
-    QTest::qWait(5000);
-    EXPECT_EQ(third->state(), QProcess::Running);
+    ASSERT_TRUE(WaitReady(third));
     EXPECT_TRUE(Terminate(third));
     EXPECT_TRUE(Terminate(first));
 }
@@ -201,7 +230,7 @@ TEST_F(RaveloProcessTest, PlainSecondStartFollowsForbidMult) {
 TEST_F(RaveloProcessTest, OverlongArgumentIsRefusedAndNothingIsSent) {
     WriteIni();
     QProcess* first = Launch({});
-    ASSERT_TRUE(WaitRunning(first));
+    ASSERT_TRUE(WaitReady(first));
 
     const QString path = "/" + QString(2600, QChar('a'));
     server_.Route(path, "<html></html>");
@@ -209,7 +238,13 @@ TEST_F(RaveloProcessTest, OverlongArgumentIsRefusedAndNothingIsSent) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
     EXPECT_NE(second->exitCode(), 0);
     EXPECT_TRUE(second->readAllStandardError().contains("at most 2559 bytes"));
-    QTest::qWait(1000);
+    // A later hand-off is taken and its page asks for its image: anything the refused start had
+    // sent before it would have been opened and requested by then.
+    server_.Route("/after.html", "<html><body><img src=\"/after.png\"></body></html>");
+    QProcess* third = Launch({server_.Url("/after.html").toString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(third->exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.Hits("/after.png") >= 1; }, 30000));
     EXPECT_EQ(server_.Hits(path), 0);
     EXPECT_TRUE(Terminate(first));
 }
@@ -249,6 +284,7 @@ TEST_F(RaveloProcessTest, RegServerAndEmbeddingEndAtOnce) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 30000))
             << flag;
         EXPECT_EQ(p->exitCode(), 0) << flag;
+        EXPECT_FALSE(fs::exists(ReadyFile(p))) << flag;
     }
     // Embedding and Automation return before anything else, RegServer after the user folder:
     // no run ever marked itself as running.

@@ -297,6 +297,9 @@ void RaveloApp::DeferredInit() {
     frame_->UpdateCommandStates();
     frame_->raise();
     frame_->activateWindow();
+    // Whoever started us can wait for this file instead of guessing how long start-up takes.
+    if (const char* ready = std::getenv("RAVELO_READY_FILE"); ready && *ready)
+        WriteFileAtomically(ready, std::to_string(QCoreApplication::applicationPid()));
 }
 
 void RaveloApp::OnIdle() {
