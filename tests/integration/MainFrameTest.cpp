@@ -23,6 +23,7 @@
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "urlbar/qt/AddressBar.h"
+#include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
 
 namespace ravelo {
@@ -51,13 +52,15 @@ class MainFrameTest : public ::testing::Test {
         settings_.ConfirmCloseAll = 0;
         settings_.Silent = 1;
         // Pages keep nothing on disk here; the disk profile has its own test.
-        frame_ = std::make_unique<CMainFrame>(settings_, language_, QString());
+        engine_ = std::make_unique<BrowserEngine>(QString());
+        frame_ = std::make_unique<CMainFrame>(settings_, language_, engine_->Profile());
         frame_->resize(900, 700);
         frame_->show();
     }
 
     void TearDown() override {
         frame_.reset();
+        engine_.reset();
         QCoreApplication::processEvents();
     }
 
@@ -75,6 +78,7 @@ class MainFrameTest : public ::testing::Test {
     test::TestHttpServer server_;
     Settings settings_;
     Language language_;
+    std::unique_ptr<BrowserEngine> engine_;
     std::unique_ptr<CMainFrame> frame_;
 };
 
@@ -97,13 +101,13 @@ TEST_F(MainFrameTest, PageTitleReachesTheWindows) {
     EXPECT_GE(server_.Hits("/one.html"), 1);
     // Maximised page windows were asked for (PageMax 1).
     EXPECT_TRUE(page->isMaximized());
-    EXPECT_EQ(frame_->ArrangeState(), 1);
 }
 
 TEST_F(MainFrameTest, DiskProfileLivesInTheStorageFolder) {
     EXPECT_TRUE(frame_->Profile()->isOffTheRecord());
     frame_.reset();
-    frame_ = std::make_unique<CMainFrame>(settings_, language_, storage_.path());
+    engine_ = std::make_unique<BrowserEngine>(storage_.path());
+    frame_ = std::make_unique<CMainFrame>(settings_, language_, engine_->Profile());
     QWebEngineProfile* profile = frame_->Profile();
     EXPECT_FALSE(profile->isOffTheRecord());
     EXPECT_TRUE(profile->persistentStoragePath().startsWith(storage_.path()));

@@ -2,11 +2,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <ctime>
 
 #include "app/Commands.h"
+#include "app/Lifecycle.h"
 #include "app/DefaultFiles.h"
 #include "app/Startup.h"
 #include "app/StringTable.h"
@@ -26,6 +30,7 @@
 #include "base/AtomicFile.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
+#include "view/qt/BrowserEngine.h"
 
 namespace ravelo {
 
@@ -46,13 +51,23 @@ QString OpenableText(const std::string& arg) {
     return text;
 }
 
+// A window comes forward, restored first when it is minimized.
+void BringForward(QWidget* window) {
+    if (!window) return;
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 RaveloApp::RaveloApp() {
     signals_ = new SignalWatcher(this);
-    connect(signals_, &SignalWatcher::terminateRequested, this, [this] { EndSession(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { EndSession(); });
+    connect(signals_, &SignalWatcher::terminateRequested, this, [this] { EndBySignal(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!EndSession()) manager.cancel();
+    });
     statusTimer_.setInterval(750);
     connect(&statusTimer_, &QTimer::timeout, this, [this] {
         if (frame_) frame_->UpdateCommandStates();
@@ -61,7 +76,8 @@ RaveloApp::RaveloApp() {
 
 RaveloApp::~RaveloApp() {
     if (saver_) saver_->Wait();
-    delete frame_.data();
+    delete frame_.data(); // its pages hold the engine's profile: they go first
+    engine_.reset();
 }
 
 std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
@@ -75,6 +91,8 @@ std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
     paths_ = ResolveProgramPaths(ExecutableFolder(), userDataDir);
     instance_ = std::make_unique<SingleInstance>(SingleInstance::ServerNameFor(paths_.userFolder));
     firstInstance_ = instance_->Listen();
+    // Until the main window exists a hand-off waits, and a start-up dialog comes forward.
+    instance_->SetWaitingHandler([] { BringForward(QApplication::activeModalWidget()); });
 
     // 4. User folder and the early default files, before any key is read.
     EnsureUserFolder(paths_);
@@ -97,8 +115,10 @@ std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
     if (!firstInstance_) {
         if (commandLine_.fileArg) return HandOffAsSecondInstance(*commandLine_.fileArg);
         if (settings_.ForbidMult == 1) {
-            const auto r = SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);
-            if (r != SingleInstance::SendResult::NoInstance) return 0;
+            // A running instance without a main window yet is no window to bring forward.
+            using R = SingleInstance::SendResult;
+            const R r = SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);
+            if (r != R::NoInstance && r != R::NoWindow) return 0;
         }
     }
 
@@ -135,11 +155,12 @@ std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
     // 18.
     frame_->update();
     QTimer::singleShot(0, this, &RaveloApp::DeferredInit);
-    ini_->WriteInt("Settings", "Running", 1);
+    // Without this mark the next start cannot tell a crash: say so when it cannot be kept.
+    if (!ini_->WriteInt("Settings", "Running", 1)) ReportSettingsNotKept();
     RefreshDefaultBrowserRegistration();
     if (firstInstance_) {
         instance_->SetHandler([this](const std::string& arg) { return OnHandOffUrl(arg); },
-                              [this] { OnHandOffActivate(); });
+                              [this] { return OnHandOffActivate(); });
     }
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &RaveloApp::OnIdle);
@@ -182,6 +203,7 @@ int RaveloApp::HandOffAsSecondInstance(const std::string& fileArg) {
     switch (SingleInstance::SendUrl(instance_->ServerName(), arg, kHandOffTimeoutMs)) {
     case R::Delivered:
     case R::Refused: // a dialog is open there; it came forward and the URL is dropped
+    case R::NoWindow: // only an activate is answered so
     case R::NoInstance:
         return 0;
     case R::TooLong:
@@ -189,6 +211,8 @@ int RaveloApp::HandOffAsSecondInstance(const std::string& fileArg) {
                      "ravelo: the argument is %zu bytes long; at most %d bytes can be handed to "
                      "the running Ravelo. Nothing was sent.\n",
                      arg.size(), SingleInstance::kMaxArgBytes);
+        // Nothing to open there, but the running instance still comes forward.
+        SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);
         return 2;
     case R::Failed:
         std::fprintf(stderr, "ravelo: the running Ravelo did not take the argument.\n");
@@ -199,8 +223,9 @@ int RaveloApp::HandOffAsSecondInstance(const std::string& fileArg) {
 
 void RaveloApp::CreateMainWindow() {
     settings_.LoadMainWindow(*ini_);
-    const QString storage = ToQString((paths_.userFolder / "Engine").string());
-    frame_ = new CMainFrame(settings_, language_, storage);
+    // The engine exists before the main window and outlives it and its pages.
+    engine_ = std::make_unique<BrowserEngine>(ToQString((paths_.userFolder / "Engine").string()));
+    frame_ = new CMainFrame(settings_, language_, engine_->Profile());
     frame_->SetHomePage(HomePageUrl());
     frame_->SetCloseHandler([this] { return Exit(); });
     frame_->Dispatcher().On(cmd::SelectLanguage, [this] { SelectLanguage(false); });
@@ -236,8 +261,10 @@ void RaveloApp::OpenFirstPages() {
 
     switch (DecideFirstPages(in)) {
     case FirstPagesAction::OpenFileArgument:
-        frame_->OpenPage(CMainFrame::CreateOrReuse, CMainFrame::UrlKind,
-                         OpenableText(ResolveOpenArgument(*commandLine_.fileArg)), nullptr, false);
+        // A shortcut file that cannot be read opens nothing.
+        if (const auto text = ResolveOpenArgument(*commandLine_.fileArg))
+            frame_->OpenPage(CMainFrame::CreateOrReuse, CMainFrame::UrlKind, OpenableText(*text),
+                             nullptr, false);
         break;
     case FirstPagesAction::CrashRecovery:
         RecoverCrashedSession(paths_.userFolder);
@@ -306,104 +333,188 @@ void RaveloApp::OnIdle() {
     if (!saver_ || exiting_) return;
     if (const int rebuild = saver_->OnIdle(settings_).favoritesRebuild)
         RebuildFavoritesMenus(rebuild);
+    if (!saver_->Busy() && !saver_->LastSaveOk()) ReportSettingsNotKept();
 }
 
 bool RaveloApp::OnHandOffUrl(const std::string& arg) {
     if (!frame_ || exiting_) return false;
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        // The URL is dropped; the dialog comes forward so the user sees why.
-        modal->raise();
-        modal->activateWindow();
+        // The URL is dropped; the window and its dialog come forward so the user sees why.
+        if (frame_->isMinimized()) frame_->BringToFront();
+        BringForward(modal);
         return false;
     }
     if (frame_->isVisible())
         frame_->BringToFront();
     else
         frame_->ShowHide(true);
-    frame_->OpenPage(CMainFrame::CreateOrReuse, CMainFrame::UrlKind,
-                     OpenableText(ResolveOpenArgument(arg)), nullptr, true);
+    // A shortcut file that cannot be read opens nothing; the window has still come forward.
+    if (const auto text = ResolveOpenArgument(arg))
+        frame_->OpenPage(CMainFrame::CreateOrReuse, CMainFrame::UrlKind, OpenableText(*text),
+                         nullptr, true);
     return true;
 }
 
-void RaveloApp::OnHandOffActivate() {
-    if (!frame_ || exiting_) return;
+bool RaveloApp::OnHandOffActivate() {
+    if (!frame_) return false; // no main window: the second start goes on as a normal one
+    if (exiting_) return true;
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
-        return;
+        if (frame_->isMinimized()) frame_->BringToFront();
+        BringForward(modal);
+        return true;
     }
     if (frame_->isVisible())
         frame_->BringToFront();
     else
         frame_->ShowHide(false);
+    return true;
 }
 
-void RaveloApp::EndSession() {
+namespace {
+
+// Ends every modal dialog's loop, so that whoever asked sees the answer "No" and then finds
+// the program ending.
+void DismissModalDialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+    }
+}
+
+} // namespace
+
+void RaveloApp::EndBySignal() {
+    // Nobody may be there to answer: no question is asked, the exit runs in order.
+    endBySignal_ = true;
+    endSession_ = true;
+    DismissModalDialogs();
+    if (!frame_) return; // still starting: Start sees the flag and ends
+    if (exiting_) return; // the running exit sees the flag once its question is gone
+    QTimer::singleShot(0, this, [this] {
+        if (frame_ && !exited_) frame_->close();
+    });
+}
+
+bool RaveloApp::EndSession() {
     endSession_ = true;
     if (!frame_) {
         // Still starting (the language question is open): end without a main window.
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        return;
+        DismissModalDialogs();
+        return true;
     }
-    if (exiting_) return;
+    if (exited_) return true;
+    if (exiting_) {
+        // "Do you really want to exit?" is open: the session's end answers it.
+        if (askingConfirmExit_) DismissModalDialogs();
+        return true;
+    }
     frame_->close();
+    if (!exited_) endSession_ = false; // a later question said No
+    return exited_;
 }
 
 bool RaveloApp::Exit() {
     if (exited_) return true;
     if (exiting_ || !frame_) return false;
     exiting_ = true;
-    auto ask = [&](int stringId) { return AskYesNo(frame_, language_, stringId); };
-    // 1-3. The questions. Engine download dialogs do not exist here: downloads are the
-    // program's own windows, so the second question has nothing to ask about.
-    if ((settings_.ConfirmExit == 1 && !endSession_ && !ask(str::ReallyExit)) ||
-        (settings_.ConfirmExitDowning == 1 && frame_->AnyPageLoading() &&
-         !ask(str::ReallyExitDownloading))) {
+    StepTable steps = ExitSteps();
+    FillExitSteps(steps);
+    const StepTable::Outcome outcome = steps.Run(true);
+    if (outcome.result == StepResult::Stop) {
         exiting_ = false;
-        endSession_ = false;
         return false;
     }
-
-    // 4.
-    SaveAndDestroyToolWindows();
-    statusTimer_.stop();
-
-    // 5. Window state, Running = 0 and the bars.
-    ExitWindowState state;
-    state.mainMaximized = frame_->IsMaximizedNow();
-    state.mainMinimized = frame_->IsMinimizedNow();
-    // The frame's corner and the client size: what the start-up placement applies again.
-    const QPoint corner = frame_->frameGeometry().topLeft();
-    const QSize size = frame_->geometry().size();
-    state.mainRect = {corner.x(), corner.y(), size.width(), size.height()};
-    // Auto-hide and full-screen modes are not entered by this window, so it is never in them.
-    state.autoHide = 0;
-    state.fullScreen = 0;
-    state.enableProxy = settings_.EnableProxy;
-    state.mainVisible = frame_->isVisible();
-    state.tabRebarBandVisible = {true};
-    state.statusBarVisible = frame_->StatusBarVisible();
-    settings_.PageMax = frame_->ArrangeState();
-    settings_.SaveAtExit(*ini_, state);
-    frame_->hide();
-    ReleaseHotKeyAndTrayIcon();
-
-    // 6-7.
-    WriteSessionFiles();
-    RunCloseModeCleaning();
-
-    // 8. The filter switches and the saved set; a background save still running finishes first.
-    settings_.UpdateEnableFilterAtExit();
-    saver_->SaveNow(settings_);
-
-    // 9.
-    WriteTypedUrls();
-    UnregisterNamespaceHandler();
-    CloseTrafficCounters();
-
-    exited_ = true;
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    for (std::string_view failed : outcome.failed)
+        if (failed == "SaveWindowState" || failed == "SaveSettings") ReportSettingsNotKept();
     return true;
+}
+
+void RaveloApp::FillExitSteps(StepTable& steps) {
+    using R = StepResult;
+    // 1-3. The questions. A signal asks none; the session's end skips the first and answers it
+    // when it is already open.
+    steps.Fill("ConfirmExit", [this] {
+        if (settings_.ConfirmExit != 1 || endSession_) return R::Next;
+        askingConfirmExit_ = true;
+        const bool yes = AskYesNo(frame_, language_, str::ReallyExit);
+        askingConfirmExit_ = false;
+        return yes || endSession_ ? R::Next : R::Stop;
+    });
+    // Engine download dialogs do not exist here: downloads are the program's own windows, so
+    // the second question has nothing to ask about.
+    steps.Fill("ConfirmPagesLoading", [this] {
+        if (endBySignal_ || settings_.ConfirmExitDowning != 1 || !frame_->AnyPageLoading())
+            return R::Next;
+        const bool yes = AskYesNo(frame_, language_, str::ReallyExitDownloading);
+        return yes || endBySignal_ ? R::Next : R::Stop;
+    });
+
+    // 4-5. Tool windows, timers, window state, Running = 0 and the bars.
+    steps.Fill("SaveToolWindows", [this] { SaveAndDestroyToolWindows(); });
+    steps.Fill("StopTimers", [this] { statusTimer_.stop(); });
+    steps.Fill("SaveWindowState", [this] {
+        ExitWindowState state;
+        state.mainMaximized = frame_->IsMaximizedNow();
+        state.mainMinimized = frame_->IsMinimizedNow();
+        // The frame's corner and the client size: what the start-up placement applies again.
+        const QPoint corner = frame_->frameGeometry().topLeft();
+        const QSize size = frame_->geometry().size();
+        state.mainRect = {corner.x(), corner.y(), size.width(), size.height()};
+        // No auto-hide or full-screen mode and no tab-bar band can be switched in this window
+        // yet: their stored values stay as they are.
+        state.enableProxy = settings_.EnableProxy;
+        state.mainVisible = frame_->isVisible();
+        state.statusBarVisible = frame_->StatusBarVisible();
+        return settings_.SaveAtExit(*ini_, state) ? R::Next : R::Fail;
+    });
+    steps.Fill("HideMainWindow", [this] { frame_->hide(); });
+    steps.Fill("ReleaseHotKeyAndTray", [this] { ReleaseHotKeyAndTrayIcon(); });
+
+    // 6-9. Session files, cleaning, the saved set (a background save still running finishes
+    // first), what goes back to the engine.
+    steps.Fill("WriteSessionFiles", [this] { WriteSessionFiles(); });
+    steps.Fill("RunCloseCleaning", [this] { RunCloseModeCleaning(); });
+    steps.Fill("SaveSettings", [this] {
+        settings_.UpdateEnableFilterAtExit();
+        return saver_->SaveNow(settings_) ? R::Next : R::Fail;
+    });
+    steps.Fill("WriteTypedUrls", [this] { WriteTypedUrls(); });
+    steps.Fill("UnregisterNamespaceHandler", [this] { UnregisterNamespaceHandler(); });
+    steps.Fill("CloseTrafficCounters", [this] { CloseTrafficCounters(); });
+
+    // 10. The window closes once this returns; the loop ends after it.
+    steps.Fill("DestroyMainWindow", [this] {
+        exited_ = true;
+        emit exited();
+    });
+}
+
+void RaveloApp::ReportSettingsNotKept() {
+    if (settingsProblemReported_) return;
+    settingsProblemReported_ = true;
+    const std::string where = paths_.iniFile.string();
+    std::fprintf(stderr,
+                 "ravelo: cannot keep the settings in %s; changes made in this run are lost.\n",
+                 where.c_str());
+    ShowSettingsNotice();
+}
+
+void RaveloApp::ShowSettingsNotice() {
+    // Shown once the window exists; a report made before it waits for it.
+    if (!settingsProblemReported_ || settingsNoticeShown_ || !frame_ || exiting_) return;
+    settingsNoticeShown_ = true;
+    QString text = ToQString(language_.LoadString(str::SettingsNotKept));
+    text.replace(QLatin1String("%s"), ToQString(paths_.iniFile.string()));
+    if (frame_->StatusBarVisible()) {
+        frame_->statusBar()->showMessage(text);
+        return;
+    }
+    // The status bar is hidden by the user's choice: a box that does not block start-up.
+    auto* box = new QMessageBox(QMessageBox::Warning, ToQString(language_.LoadString(str::AppTitle)),
+                                text, QMessageBox::Ok, frame_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 // Steps that belong to features of their own. Each keeps its place in the start-up or exit order
@@ -474,6 +585,8 @@ int RunRavelo(int argc, char** argv) {
     for (qsizetype i = 1; i < list.size(); ++i)
         args.push_back(QFile::encodeName(list[i]).toStdString());
     RaveloApp ravelo;
+    QObject::connect(&ravelo, &RaveloApp::exited, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     if (const auto code = ravelo.Start(args)) return *code;
     return app.exec();
 }

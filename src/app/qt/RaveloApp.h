@@ -17,7 +17,9 @@
 
 namespace ravelo {
 
+class BrowserEngine;
 class SingleInstance;
+class StepTable;
 class SignalWatcher;
 
 // The application object: owns the settings, the language text and the main window, runs
@@ -35,10 +37,19 @@ class RaveloApp : public QObject {
     // The exit sequence; false when a question cancelled it.
     bool Exit();
 
-    // Ends the program the way the end of the desktop session does (no first question).
-    void EndSession();
+    // The desktop session ends: the exit runs without its first question (an open one is
+    // answered); the others may still ask. False when a question cancelled the exit.
+    bool EndSession();
+    // SIGTERM, SIGINT, SIGHUP: the exit runs in order and asks nothing.
+    void EndBySignal();
 
     CMainFrame* MainFrame() const { return frame_; }
+
+  signals:
+    // The exit has run: the message loop may end (the main window closes as this returns).
+    void exited();
+
+  public:
     Settings& AppSettings() { return settings_; }
     const ProgramPaths& Paths() const { return paths_; }
 
@@ -51,7 +62,7 @@ class RaveloApp : public QObject {
     void DeferredInit();
     void OnIdle();
     bool OnHandOffUrl(const std::string& arg);
-    void OnHandOffActivate();
+    bool OnHandOffActivate(); // false when there is no main window
     QString HomePageUrl() const;
 
     // Steps owned by features of their own (see RaveloApp.cpp).
@@ -79,6 +90,11 @@ class RaveloApp : public QObject {
     void UnregisterNamespaceHandler();
     void CloseTrafficCounters();
 
+    void FillExitSteps(StepTable& steps);
+    // Says once per run, on standard error and in the status bar, that settings are not kept.
+    void ReportSettingsNotKept();
+    void ShowSettingsNotice();
+
     CommandLine commandLine_;
     ProgramPaths paths_;
     std::unique_ptr<IniFile> ini_;
@@ -88,10 +104,15 @@ class RaveloApp : public QObject {
     std::unique_ptr<BackgroundSaver> saver_;
     std::unique_ptr<SingleInstance> instance_;
     SignalWatcher* signals_ = nullptr;
+    std::unique_ptr<BrowserEngine> engine_;
     QPointer<CMainFrame> frame_;
     QTimer statusTimer_;
     bool firstInstance_ = true;
     bool endSession_ = false;
+    bool endBySignal_ = false;
+    bool askingConfirmExit_ = false;
+    bool settingsProblemReported_ = false;
+    bool settingsNoticeShown_ = false;
     bool exiting_ = false;
     bool exited_ = false;
 };

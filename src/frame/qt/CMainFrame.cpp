@@ -3,14 +3,12 @@
 #include "app/qt/MessageBoxText.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <optional>
 #include <string>
@@ -22,6 +20,7 @@
 #include "app/StringTable.h"
 #include "app/qt/MenuBuilder.h"
 #include "app/qt/QtText.h"
+#include "frame/TabOrder.h"
 #include "frame/qt/CChildFrame.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
@@ -35,20 +34,10 @@ const QString kBlank = QStringLiteral("about:blank");
 
 } // namespace
 
-CMainFrame::CMainFrame(Settings& settings, const Language& language, const QString& storageFolder,
+CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineProfile* profile,
                        QWidget* parent)
-    : QMainWindow(parent), settings_(settings), language_(&language) {
+    : QMainWindow(parent), settings_(settings), language_(&language), profile_(profile) {
     setWindowTitle(Text(str::AppTitle));
-
-    // One profile for every page of the program; its pages must go before it (see destructor).
-    if (storageFolder.isEmpty()) {
-        profile_ = new QWebEngineProfile();
-    } else {
-        profile_ = new QWebEngineProfile(QStringLiteral("Ravelo"));
-        const QString root = QDir(storageFolder).filePath(QStringLiteral("WebEngine"));
-        profile_->setPersistentStoragePath(root);
-        profile_->setCachePath(QDir(root).filePath(QStringLiteral("Cache")));
-    }
 
     mdi_ = new QMdiArea(this);
     mdi_->setViewMode(QMdiArea::TabbedView);
@@ -67,9 +56,8 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, const QStri
             [this](const QString& text, Qt::KeyboardModifiers) { OnAddressEntered(text); });
     connect(address_, &AddressBar::itemChosen, this, &CMainFrame::OnAddressChosen);
 
-    statusBar();
-
-    arrangeState_ = settings_.PageMax > 0 ? 1 : 0;
+    // The bar keys are loaded before the window is made; the status bar shows as stored.
+    statusBar()->setVisible(settings_.Status != 0);
 
     actions_ = new ActionRegistry(dispatcher_, this);
     RegisterCommands();
@@ -78,14 +66,12 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, const QStri
 }
 
 CMainFrame::~CMainFrame() {
-    // Pages (listed, hidden, or closed and waiting for deletion) hold the profile: delete them
-    // first, then the profile.
+    // Pages (listed, hidden, or closed and waiting for deletion) hold the profile, which outlives
+    // this window: delete them now, while everything they use still exists.
     closeHandler_ = nullptr;
     const auto frames = findChildren<CChildFrame*>();
     for (CChildFrame* frame : frames)
         delete frame;
-    delete profile_;
-    profile_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,8 +203,7 @@ void CMainFrame::AddPageTab(CChildFrame* frame) {
     if (!frame || !frame->TabPending || frame->View()->closing) return;
     frame->TabPending = false;
     CChildFrame* previous = ActivePage();
-    const bool maximize = previous ? previous->isMaximized() : arrangeState_ == 1;
-    arrangeState_ = maximize ? 1 : 0;
+    const bool maximize = previous ? previous->isMaximized() : settings_.PageMax > 0;
     frame->View()->firstShowPending = false;
 
     mdi_->addSubWindow(frame);
@@ -242,6 +227,16 @@ QList<CChildFrame*> CMainFrame::Pages() const {
     for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
         auto* frame = qobject_cast<CChildFrame*>(w);
         if (frame && !frame->TabPending && !frame->IsClosed()) pages.append(frame);
+    }
+    return pages;
+}
+
+QList<CChildFrame*> CMainFrame::Pages(const QList<QMdiSubWindow*>& windows) {
+    // The tabs as they were, the closing window included.
+    QList<CChildFrame*> pages;
+    for (QMdiSubWindow* w : windows) {
+        auto* frame = qobject_cast<CChildFrame*>(w);
+        if (frame && !frame->TabPending) pages.append(frame);
     }
     return pages;
 }
@@ -325,17 +320,12 @@ void CMainFrame::OnPageClosing(CChildFrame* frame) {
     const bool wasActive = frame == active_.data();
     if (wasActive) {
         active_ = nullptr;
-        // The next page window to the right takes over, else the one before.
         const auto rest = Pages();
-        const int at = static_cast<int>(pages.indexOf(frame));
-        CChildFrame* next = nullptr;
-        for (QMdiSubWindow* w : pages.mid(at + 1))
-            if (rest.contains(w)) {
-                next = static_cast<CChildFrame*>(w);
-                break;
-            }
-        if (!next && !rest.isEmpty()) next = rest.last();
-        if (next) ActivatePage(next);
+        const int removed = static_cast<int>(Pages(pages).indexOf(frame));
+        const int next = TabToActivateAfterClose(removed < 0 ? 0 : removed,
+                                                 static_cast<int>(rest.size()),
+                                                 settings_.CloseSequence);
+        if (next >= 0) ActivatePage(rest[next]);
     }
     if (PageCount() == 0) {
         address_->ShowUrl({});

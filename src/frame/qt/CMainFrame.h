@@ -33,9 +33,9 @@ class CMainFrame : public QMainWindow {
     enum Navigate { CreateOnly = 0, CreateOrReuse = 1, AlwaysNew = 2 };
     enum Kind { BlankKind = 0, HomeKind = 1, UrlKind = 2 };
 
-    // storageFolder holds the engine's cookies, cache and site data; empty = nothing on disk.
-    // settings and language outlive the window; every text shown goes through language.
-    CMainFrame(Settings& settings, const Language& language, const QString& storageFolder,
+    // settings, language and the engine's profile outlive the window; every text shown goes
+    // through language.
+    CMainFrame(Settings& settings, const Language& language, QWebEngineProfile* profile,
                QWidget* parent = nullptr);
     ~CMainFrame() override;
 
@@ -89,8 +89,6 @@ class CMainFrame : public QMainWindow {
     QRect NormalGeometry() const { return normalGeometry(); }
     bool StatusBarVisible() const;
     void SetStatusBarVisible(bool visible);
-    // Arrangement of the page windows: 0 normal, 1 maximised (saved as PageMax).
-    int ArrangeState() const { return arrangeState_; }
 
     // Builds the menu bar again from the main menu, translated with the given language, which
     // becomes the window's language from now on.
@@ -111,6 +109,7 @@ class CMainFrame : public QMainWindow {
   private:
     CChildFrame* CreatePageWindow(bool activateOnShow);
     CChildFrame* FindReusableBlank() const;
+    static QList<CChildFrame*> Pages(const QList<QMdiSubWindow*>& windows);
     void ActivatePage(CChildFrame* frame);
     void RegisterCommands();
     void BuildMenuBar();
@@ -138,7 +137,6 @@ class CMainFrame : public QMainWindow {
     QPointer<QWidget> monitor_;
     bool hotKeyRegistered_ = false;
     bool trayIconShown_ = false;
-    int arrangeState_ = 0;
 };
 
 } // namespace ravelo
