@@ -5,7 +5,9 @@
 #include "base/IniFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <fstream>
 #include <system_error>
 
 namespace ravelo {
@@ -39,12 +41,33 @@ bool IsUrlShortcut(std::string_view text) {
     return EndsWithNoCase(text, ".url");
 }
 
-std::string ReadShortcutUrl(const std::filesystem::path& file) {
+namespace {
+
+// Whether the file can be read to its end (or far enough for any shortcut).
+bool Readable(const std::filesystem::path& file) {
+    std::error_code ec;
+    // Only a regular file: opening a pipe would wait for a writer.
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) return false;
+    constexpr std::streamsize kEnough = 1 << 20;
+    std::array<char, 4096> buffer;
+    std::streamsize total = 0;
+    while (total < kEnough && in.read(buffer.data(), buffer.size()))
+        total += in.gcount();
+    return !in.bad();
+}
+
+} // namespace
+
+std::optional<std::string> ReadShortcutUrl(const std::filesystem::path& file) {
+    if (!Readable(file)) return std::nullopt;
     return IniFile(file).GetString("InternetShortcut", "URL", "", 2048);
 }
 
-std::string ResolveOpenArgument(const std::string& arg) {
-    return IsUrlShortcut(arg) ? ReadShortcutUrl(arg) : arg;
+std::optional<std::string> ResolveOpenArgument(const std::string& arg) {
+    if (IsUrlShortcut(arg)) return ReadShortcutUrl(arg);
+    return arg;
 }
 
 void RecoverCrashedSession(const std::filesystem::path& userFolder) {

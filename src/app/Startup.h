@@ -38,11 +38,13 @@ bool PostsKeepOneBlankPage(int keepOnePage, int startupMode);
 // True when `text` ends in ".url" in any case.
 bool IsUrlShortcut(std::string_view text);
 
-// The URL of a ".url" shortcut file ("" when the file or the key is missing).
-std::string ReadShortcutUrl(const std::filesystem::path& file);
+// The URL of a ".url" shortcut file: "" when the key is missing, nothing when the file is
+// missing or cannot be read (a folder, a device or a pipe is not read at all).
+std::optional<std::string> ReadShortcutUrl(const std::filesystem::path& file);
 
 // The text a file argument or hand-off opens: a shortcut is replaced by the URL inside it.
-std::string ResolveOpenArgument(const std::string& arg);
+// Nothing when the shortcut cannot be read: then nothing is opened.
+std::optional<std::string> ResolveOpenArgument(const std::string& arg);
 
 // Crash recovery: LastVisit.ini is deleted and Visiting.ini becomes LastVisit.ini.
 void RecoverCrashedSession(const std::filesystem::path& userFolder);

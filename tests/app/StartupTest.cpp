@@ -4,6 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ravelo {
 namespace {
@@ -73,12 +78,55 @@ TEST(StartupShortcut, UrlShortcutIsReplacedByItsUrl) {
     TempDir dir;
     const fs::path shortcut = dir.path() / "Site.URL";
     WriteFile(shortcut, "[InternetShortcut]\r\nURL=http://127.0.0.1:8080/page.html\r\n");
+    WriteFile(dir.path() / "NoKey.url", "[InternetShortcut]\r\nIconIndex=0\r\n");
+    fs::create_directory(dir.path() / "Folder.url");
+    fs::create_symlink(dir.path() / "gone.url", dir.path() / "Dangling.url");
+    ASSERT_EQ(::mkfifo((dir.path() / "Pipe.url").c_str(), 0600), 0);
+
+    struct Case {
+        std::string name;
+        std::string arg;
+        std::optional<std::string> opens; // nothing: the start or hand-off opens nothing
+    } cases[] = {
+        {"shortcut", shortcut.string(), "http://127.0.0.1:8080/page.html"},
+        {"url", "http://127.0.0.1/x.html", "http://127.0.0.1/x.html"},
+        {"missing non-shortcut file", (dir.path() / "missing.html").string(),
+         (dir.path() / "missing.html").string()},
+        {"shortcut without URL key", (dir.path() / "NoKey.url").string(), ""},
+        {"missing shortcut", (dir.path() / "missing.url").string(), std::nullopt},
+        {"folder", (dir.path() / "Folder.url").string(), std::nullopt},
+        {"dangling link", (dir.path() / "Dangling.url").string(), std::nullopt},
+        {"pipe is never opened", (dir.path() / "Pipe.url").string(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveOpenArgument(c.arg), c.opens) << c.name;
     EXPECT_TRUE(IsUrlShortcut(shortcut.string()));
-    EXPECT_EQ(ResolveOpenArgument(shortcut.string()), "http://127.0.0.1:8080/page.html");
-    EXPECT_EQ(ResolveOpenArgument("http://127.0.0.1/x.html"), "http://127.0.0.1/x.html");
-    EXPECT_EQ(ResolveOpenArgument((dir.path() / "missing.url").string()), "");
     EXPECT_FALSE(IsUrlShortcut("url"));
     EXPECT_FALSE(IsUrlShortcut("page.urls"));
+}
+
+TEST(StartupShortcut, UnreadableShortcutOpensNothing) {
+    TempDir dir;
+    const fs::path shortcut = dir.path() / "Locked.url";
+    WriteFile(shortcut, "[InternetShortcut]\r\nURL=http://127.0.0.1:8080/page.html\r\n");
+    ASSERT_EQ(::chmod(shortcut.c_str(), 0), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(ResolveOpenArgument(shortcut.string()), std::nullopt);
+        return;
+    }
+    // Root reads any file: ask as an unprivileged user, who can reach the folder but not the file.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        const auto opens = ResolveOpenArgument(shortcut.string());
+        ::_exit(!opens ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the unreadable shortcut yielded a text";
 }
 
 TEST(StartupCrashRecovery, VisitingBecomesLastVisit) {

@@ -42,6 +42,44 @@ template <class F> auto WhilePumping(F f) -> decltype(f()) {
     return future.get();
 }
 
+// A raw client on the name, so that a test decides byte by byte what a peer sends.
+int RawConnect(const QString& name) {
+    const QByteArray path = QFile::encodeName(name);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), path.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string Frame(char type, const std::string& payload) {
+    const auto len = static_cast<quint32>(payload.size());
+    std::string frame{type, char(len >> 24), char(len >> 16), char(len >> 8), char(len)};
+    return frame + payload;
+}
+
+// True while the receiver has neither answered nor hung up.
+bool StillOpen(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+// Serves the receiver until it hangs up on fd; true when it did so without an answer.
+bool HungUpUnanswered(int fd) {
+    if (!QTest::qWaitFor([&] { return !StillOpen(fd); }, kTimeoutMs)) return false;
+    char byte;
+    return ::read(fd, &byte, 1) <= 0;
+}
+
 class SingleInstanceTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -131,17 +169,163 @@ TEST_F(SingleInstanceTest, UrlAndActivateDeliveredAndAcknowledged) {
             urls.push_back(arg);
             return true;
         },
-        [&] { ++activations; });
+        [&] {
+            ++activations;
+            return true;
+        });
 
     const std::string url = "https://127.0.0.1:8080/p\xC3\xA4ge?q=1 2";
     EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendUrl(name, url, kTimeoutMs); }),
               Result::Delivered);
     EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendActivate(name, kTimeoutMs); }),
               Result::Delivered);
-    EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendUrl(name, "", kTimeoutMs); }),
-              Result::Delivered);
-    EXPECT_EQ(urls, (std::vector<std::string>{url, ""}));
+    EXPECT_EQ(urls, (std::vector<std::string>{url}));
     EXPECT_EQ(activations, 1);
+}
+
+TEST_F(SingleInstanceTest, ActivateWithoutMainWindowSaysSo) {
+    SingleInstance first(name);
+    ASSERT_TRUE(first.Listen());
+    first.SetHandler(nullptr, [] { return false; });
+    EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendActivate(name, kTimeoutMs); }),
+              Result::NoWindow);
+}
+
+// The text ends at its first zero byte; an empty text is refused without an answer.
+TEST_F(SingleInstanceTest, ZeroBytesEndTheUrlAndEmptyOnesAreRefusedUnanswered) {
+    SingleInstance first(name);
+    ASSERT_TRUE(first.Listen());
+    std::vector<std::string> urls;
+    first.SetHandler(
+        [&](const std::string& arg) {
+            urls.push_back(arg);
+            return true;
+        },
+        nullptr);
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string payload;
+        Result result;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"empty", "", Result::Failed, {}},
+        {"zero byte first", "\0http://127.0.0.1/x"s, Result::Failed, {}},
+        {"only a zero byte", "\0"s, Result::Failed, {}},
+        {"text before a zero byte",
+         "http://127.0.0.1/a\0junk"s,
+         Result::Delivered,
+         {"http://127.0.0.1/a"}},
+    };
+    for (const Case& c : cases) {
+        urls.clear();
+        EXPECT_EQ(
+            WhilePumping([&] { return SingleInstance::SendUrl(name, c.payload, kTimeoutMs); }),
+            c.result)
+            << c.name;
+        EXPECT_EQ(urls, c.opened) << c.name;
+    }
+}
+
+TEST_F(SingleInstanceTest, HungConnectionsDoNotDelayARealSender) {
+    SingleInstance first(name);
+    // Limits far beyond the test's length: the sender must get through while they all hang.
+    first.SetConnectionLimits(10 * kTimeoutMs, 10 * kTimeoutMs);
+    ASSERT_TRUE(first.Listen());
+    std::vector<int> hung;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = RawConnect(name);
+        ASSERT_GE(fd, 0);
+        // Half say nothing, half stop in the middle of the header.
+        if (i % 2) {
+            ASSERT_TRUE(WriteAll(fd, std::string("U\0", 2)));
+        }
+        hung.push_back(fd);
+    }
+    bool allHanging = false;
+    std::string got;
+    first.SetHandler(
+        [&](const std::string& arg) {
+            got = arg;
+            allHanging = std::all_of(hung.begin(), hung.end(), StillOpen);
+            return true;
+        },
+        nullptr);
+    EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendUrl(name, "real", 3 * kTimeoutMs); }),
+              Result::Delivered);
+    EXPECT_EQ(got, "real");
+    EXPECT_TRUE(allHanging);
+    for (int fd : hung)
+        ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, SilentAndStalledConnectionsAreDroppedUnanswered) {
+    SingleInstance first(name);
+    first.SetConnectionLimits(200, 600);
+    ASSERT_TRUE(first.Listen());
+    int calls = 0;
+    first.SetHandler(
+        [&](const std::string&) {
+            ++calls;
+            return true;
+        },
+        nullptr);
+    struct Case {
+        const char* name;
+        std::string sent;
+    } cases[] = {
+        {"silent", ""},                                             // the idle limit
+        {"stalled in the header", "U"},                             // the overall limit
+        {"stalled in the payload", Frame('U', "abc").substr(0, 7)}, // likewise
+    };
+    for (const Case& c : cases) {
+        const int fd = RawConnect(name);
+        ASSERT_GE(fd, 0) << c.name;
+        ASSERT_TRUE(WriteAll(fd, c.sent)) << c.name;
+        EXPECT_TRUE(HungUpUnanswered(fd)) << c.name;
+        ::close(fd);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendUrl(name, "next", kTimeoutMs); }),
+              Result::Delivered);
+    EXPECT_EQ(calls, 1);
+}
+
+// Start-up has not set the handler yet (its first dialog is open): URLs wait and go through in
+// order once it exists; an activate learns that there is no main window.
+TEST_F(SingleInstanceTest, UrlsWaitForTheHandlerInOrder) {
+    SingleInstance first(name);
+    ASSERT_TRUE(first.Listen());
+    int waiting = 0;
+    first.SetWaitingHandler([&] { ++waiting; });
+
+    auto a = std::async(std::launch::async,
+                        [&] { return SingleInstance::SendUrl(name, "a", 3 * kTimeoutMs); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting == 1; }, kTimeoutMs));
+    auto b = std::async(std::launch::async,
+                        [&] { return SingleInstance::SendUrl(name, "b", 3 * kTimeoutMs); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting == 2; }, kTimeoutMs));
+    // A sender that hands over and hangs up at once: its URL is kept all the same.
+    const int gone = RawConnect(name);
+    ASSERT_GE(gone, 0);
+    ASSERT_TRUE(WriteAll(gone, Frame('U', "c")));
+    ::close(gone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting == 3; }, kTimeoutMs));
+    EXPECT_EQ(WhilePumping([&] { return SingleInstance::SendActivate(name, kTimeoutMs); }),
+              Result::NoWindow);
+
+    std::vector<std::string> urls;
+    first.SetHandler(
+        [&](const std::string& arg) {
+            urls.push_back(arg);
+            return true;
+        },
+        [] { return true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return urls.size() == 3; }, kTimeoutMs));
+    EXPECT_EQ(WhilePumping([&] { return a.get(); }), Result::Delivered);
+    EXPECT_EQ(WhilePumping([&] { return b.get(); }), Result::Delivered);
+    EXPECT_EQ(urls, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(waiting, 3);
 }
 
 TEST_F(SingleInstanceTest, RefusingHandlerGivesRefused) {
@@ -281,7 +465,10 @@ TEST_F(SingleInstanceTest, OtherUsersAreRefused) {
             ++calls;
             return true;
         },
-        [&] { ++calls; });
+        [&] {
+            ++calls;
+            return true;
+        });
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);

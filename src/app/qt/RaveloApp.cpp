@@ -202,14 +202,14 @@ int RaveloApp::HandOffAsSecondInstance(const std::string& fileArg) {
     using R = SingleInstance::SendResult;
     switch (SingleInstance::SendUrl(instance_->ServerName(), arg, kHandOffTimeoutMs)) {
     case R::Delivered:
-    case R::Refused: // a dialog is open there; it came forward and the URL is dropped
+    case R::Refused:  // a dialog is open there; it came forward and the URL is dropped
     case R::NoWindow: // only an activate is answered so
     case R::NoInstance:
         return 0;
     case R::TooLong:
         std::fprintf(stderr,
                      "ravelo: the argument is %zu bytes long; at most %d bytes can be handed to "
-                     "the running Ravelo. Nothing was sent.\n",
+                     "the running Ravelo. It was not handed over.\n",
                      arg.size(), SingleInstance::kMaxArgBytes);
         // Nothing to open there, but the running instance still comes forward.
         SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);

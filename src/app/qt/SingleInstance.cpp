@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -23,7 +25,12 @@ constexpr char kTypeUrl = 'U';
 constexpr char kTypeActivate = 'A';
 constexpr char kAckDelivered = 'K';
 constexpr char kAckRefused = 'R';
+constexpr char kAckNoWindow = 'N';
 constexpr int kHeaderBytes = 5;
+// Connections read at once; more wait in the server's queue until one is done.
+constexpr std::size_t kMaxReading = 64;
+// URL messages kept while start-up has not set the handler yet.
+constexpr std::size_t kMaxWaiting = 64;
 // A live instance answers a connection at once; this only bounds a hung one.
 constexpr int kProbeTimeoutMs = 1000;
 
@@ -88,22 +95,39 @@ SingleInstance::SendResult Send(const QString& serverName, char type, const std:
     socket.disconnectFromServer();
     if (ack == kAckDelivered) return R::Delivered;
     if (ack == kAckRefused) return R::Refused;
+    if (ack == kAckNoWindow && type == kTypeActivate) return R::NoWindow;
     return R::Failed;
 }
 
 } // namespace
 
+struct SingleInstance::Connection {
+    quint64 id = 0;
+    QLocalSocket* socket = nullptr;
+    QByteArray header;
+    QByteArray payload;
+    char type = 0;
+    quint32 length = 0;
+    bool gotByte = false;
+    QDeadlineTimer idle;  // until the first byte
+    QDeadlineTimer total; // until the whole message
+};
+
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent), serverName_(std::move(serverName)) {
-    connectionTimer_.setSingleShot(true);
-    connect(&connectionTimer_, &QTimer::timeout, this, &SingleInstance::OnConnectionTimeout);
+    sweep_.setSingleShot(true);
+    connect(&sweep_, &QTimer::timeout, this, &SingleInstance::Sweep);
 }
 
 SingleInstance::~SingleInstance() {
-    if (current_) {
-        current_->disconnect(this);
-        current_->abort();
+    for (Connection& c : reading_) {
+        c.socket->disconnect(this);
+        c.socket->abort();
     }
+    reading_.clear();
+    for (Message& m : queue_)
+        if (m.socket) m.socket->abort();
+    queue_.clear();
     if (server_) server_->close(); // removes the socket file
 }
 
@@ -154,7 +178,7 @@ bool SingleInstance::Listen() {
     if (!server_) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::AcceptPending);
     }
     // Nobody answered: whatever file is there was left by an instance that died.
     QLocalServer::removeServer(serverName_);
@@ -173,9 +197,20 @@ bool SingleInstance::IsListening() const {
 }
 
 void SingleInstance::SetHandler(std::function<bool(const std::string&)> onUrl,
-                                std::function<void()> onActivate) {
+                                std::function<bool()> onActivate) {
     onUrl_ = std::move(onUrl);
     onActivate_ = std::move(onActivate);
+    handlerSet_ = true;
+    if (!queue_.empty()) ScheduleDispatch();
+}
+
+void SingleInstance::SetWaitingHandler(std::function<void()> onWaiting) {
+    onWaiting_ = std::move(onWaiting);
+}
+
+void SingleInstance::SetConnectionLimits(int idleMs, int totalMs) {
+    idleLimitMs_ = idleMs;
+    totalLimitMs_ = totalMs;
 }
 
 SingleInstance::SendResult SingleInstance::SendUrl(const QString& serverName,
@@ -187,13 +222,10 @@ SingleInstance::SendResult SingleInstance::SendActivate(const QString& serverNam
     return Send(serverName, kTypeActivate, std::string(), timeoutMs);
 }
 
-void SingleInstance::OnNewConnection() {
-    if (!current_) ServeNext();
-}
-
-void SingleInstance::ServeNext() {
-    serveQueued_ = false;
-    while (!current_ && server_ && server_->hasPendingConnections()) {
+void SingleInstance::AcceptPending() {
+    if (accepting_) return; // the loop below picks up whatever a nested call would
+    accepting_ = true;
+    while (server_ && reading_.size() < kMaxReading && server_->hasPendingConnections()) {
         QLocalSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
         if (!PeerIsSameUser(*socket)) {
@@ -201,89 +233,166 @@ void SingleInstance::ServeNext() {
             socket->deleteLater();
             continue;
         }
-        current_ = socket;
-        header_.clear();
-        payload_.clear();
-        type_ = 0;
-        length_ = 0;
-        connect(socket, &QLocalSocket::readyRead, this, &SingleInstance::OnReadyRead);
-        connect(socket, &QLocalSocket::disconnected, this, &SingleInstance::OnCurrentGone);
-        connectionTimer_.start(connectionTimeoutMs_);
-        OnReadyRead(); // the message may have arrived already
+        // Never take in more than the largest valid message.
+        socket->setReadBufferSize(kHeaderBytes + kMaxArgBytes);
+        Connection& c = reading_.emplace_back();
+        c.id = ++nextId_;
+        c.socket = socket;
+        c.idle = QDeadlineTimer(idleLimitMs_);
+        c.total = QDeadlineTimer(totalLimitMs_);
+        const quint64 id = c.id;
+        connect(socket, &QLocalSocket::readyRead, this, [this, id] {
+            if (Connection* found = Find(id)) Read(found);
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, id] { OnSenderGone(id); });
+        if (!sweep_.isActive()) ArmSweep();
+        Read(&c); // the message may have arrived already
     }
+    accepting_ = false;
 }
 
-void SingleInstance::OnReadyRead() {
-    if (!current_ || handling_) return;
-    if (header_.size() < kHeaderBytes) {
-        header_.append(current_->read(kHeaderBytes - header_.size()));
-        if (header_.size() < kHeaderBytes) return;
-        type_ = header_[0];
-        const auto b = [this](int i) {
-            return static_cast<quint32>(static_cast<uchar>(header_[i]));
+SingleInstance::Connection* SingleInstance::Find(quint64 id) {
+    for (Connection& c : reading_)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+bool SingleInstance::Read(Connection* c) {
+    QLocalSocket* socket = c->socket;
+    if (c->header.size() < kHeaderBytes) {
+        c->header.append(socket->read(kHeaderBytes - c->header.size()));
+        if (!c->header.isEmpty()) c->gotByte = true;
+        if (c->header.size() < kHeaderBytes) return true;
+        c->type = c->header[0];
+        const auto b = [c](int i) {
+            return static_cast<quint32>(static_cast<uchar>(c->header[i]));
         };
-        length_ = (b(1) << 24) | (b(2) << 16) | (b(3) << 8) | b(4);
-        const bool valid = (type_ == kTypeUrl && length_ <= kMaxArgBytes) ||
-                           (type_ == kTypeActivate && length_ == 0);
+        c->length = (b(1) << 24) | (b(2) << 16) | (b(3) << 8) | b(4);
+        const bool valid = (c->type == kTypeUrl && c->length >= 1 && c->length <= kMaxArgBytes) ||
+                           (c->type == kTypeActivate && c->length == 0);
         if (!valid) {
-            FinishCurrent(0); // never read past the limit: close unanswered
+            Drop(c); // never read past the limit: close unanswered
+            return false;
+        }
+    }
+    const qint64 want = static_cast<qint64>(c->length) - c->payload.size();
+    if (want > 0) c->payload.append(socket->read(want));
+    if (c->payload.size() < static_cast<qsizetype>(c->length)) return true;
+    Complete(c);
+    return false;
+}
+
+void SingleInstance::OnSenderGone(quint64 id) {
+    Connection* c = Find(id);
+    if (!c) return;
+    // What was written before the hang-up still counts.
+    if (c->socket->bytesAvailable() > 0 && !Read(c)) return;
+    Drop(c);
+}
+
+void SingleInstance::Complete(Connection* c) {
+    Message message;
+    message.type = c->type;
+    if (c->type == kTypeUrl) {
+        // The text ends at its first zero byte; an empty one names nothing to open.
+        const qsizetype end = c->payload.indexOf('\0');
+        message.text = c->payload.left(end < 0 ? c->payload.size() : end).toStdString();
+        if (message.text.empty()) {
+            Drop(c);
             return;
         }
     }
-    const qint64 want = static_cast<qint64>(length_) - payload_.size();
-    if (want > 0) payload_.append(current_->read(want));
-    if (payload_.size() == static_cast<qsizetype>(length_)) Dispatch();
+    QLocalSocket* socket = c->socket;
+    Erase(c);
+    message.socket = socket;
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->state() == QLocalSocket::UnconnectedState) socket->deleteLater();
+
+    if (handlerSet_) {
+        queue_.push_back(std::move(message));
+        ScheduleDispatch();
+    } else if (message.type == kTypeActivate) {
+        Answer(socket, kAckNoWindow);
+    } else if (queue_.size() < kMaxWaiting) {
+        queue_.push_back(std::move(message));
+        if (onWaiting_) onWaiting_();
+    } else {
+        socket->abort();
+    }
+    AcceptPending();
+}
+
+void SingleInstance::Drop(Connection* c) {
+    QLocalSocket* socket = c->socket;
+    Erase(c);
+    socket->abort();
+    socket->deleteLater();
+    AcceptPending();
+}
+
+void SingleInstance::Erase(Connection* c) {
+    c->socket->disconnect(this);
+    for (auto it = reading_.begin(); it != reading_.end(); ++it) {
+        if (&*it == c) {
+            reading_.erase(it);
+            return;
+        }
+    }
+}
+
+void SingleInstance::ArmSweep() {
+    qint64 next = -1;
+    for (const Connection& c : reading_) {
+        qint64 left = c.total.remainingTime();
+        if (!c.gotByte) left = std::min(left, c.idle.remainingTime());
+        next = next < 0 ? left : std::min(next, left);
+    }
+    if (next < 0)
+        sweep_.stop();
+    else
+        sweep_.start(static_cast<int>(std::min<qint64>(next, std::numeric_limits<int>::max())));
+}
+
+void SingleInstance::Sweep() {
+    std::vector<quint64> expired;
+    for (const Connection& c : reading_)
+        if (c.total.hasExpired() || (!c.gotByte && c.idle.hasExpired())) expired.push_back(c.id);
+    for (quint64 id : expired)
+        if (Connection* c = Find(id)) Drop(c);
+    ArmSweep();
+}
+
+void SingleInstance::ScheduleDispatch() {
+    if (dispatchQueued_) return;
+    dispatchQueued_ = true;
+    QMetaObject::invokeMethod(this, &SingleInstance::Dispatch, Qt::QueuedConnection);
 }
 
 void SingleInstance::Dispatch() {
-    connectionTimer_.stop();
-    handling_ = true;
-    bool taken = false;
-    if (type_ == kTypeUrl) {
-        if (onUrl_) taken = onUrl_(payload_.toStdString());
-    } else if (onActivate_) {
-        onActivate_();
-        taken = true;
-    }
-    handling_ = false;
-    // The handler has copied the text; only now may the sender go on.
-    FinishCurrent(taken ? kAckDelivered : kAckRefused);
-}
-
-void SingleInstance::FinishCurrent(char ack) {
-    connectionTimer_.stop();
-    if (QLocalSocket* socket = current_) {
-        socket->disconnect(this);
-        if (ack && socket->state() == QLocalSocket::ConnectedState) {
-            socket->write(&ack, 1);
-            socket->flush();
+    dispatchQueued_ = false;
+    // A handler that runs an event loop gets no second call meanwhile: this loop takes the rest.
+    if (dispatching_ || !handlerSet_) return;
+    dispatching_ = true;
+    while (!queue_.empty()) {
+        Message message = std::move(queue_.front());
+        queue_.pop_front();
+        char ack = kAckRefused;
+        if (message.type == kTypeUrl) {
+            if (onUrl_ && onUrl_(message.text)) ack = kAckDelivered;
+        } else if (onActivate_) {
+            ack = onActivate_() ? kAckDelivered : kAckNoWindow;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        socket->disconnectFromServer();
-        if (socket->state() == QLocalSocket::UnconnectedState) socket->deleteLater();
+        // The handler has copied the text; only now may the sender go on.
+        Answer(message.socket, ack);
     }
-    current_ = nullptr;
-    header_.clear();
-    payload_.clear();
-    // Next connection from the event loop, so a long queue never deepens the stack.
-    if (!serveQueued_) {
-        serveQueued_ = true;
-        QMetaObject::invokeMethod(this, &SingleInstance::ServeNext, Qt::QueuedConnection);
-    }
+    dispatching_ = false;
 }
 
-void SingleInstance::OnCurrentGone() {
-    if (handling_) return; // Dispatch finishes it
-    if (current_ && current_->bytesAvailable() > 0) OnReadyRead();
-    if (current_ && !handling_) FinishCurrent(0);
-}
-
-void SingleInstance::OnConnectionTimeout() {
-    if (handling_) return;
-    if (current_) {
-        current_->abort();
-        FinishCurrent(0);
-    }
+void SingleInstance::Answer(QLocalSocket* socket, char ack) {
+    if (!socket || socket->state() != QLocalSocket::ConnectedState) return;
+    socket->write(&ack, 1);
+    socket->flush();
+    socket->disconnectFromServer(); // deleted once disconnected
 }
 
 } // namespace ravelo
