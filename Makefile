@@ -1,9 +1,10 @@
 # make run   installs what is missing, builds, and starts the browser
 # make test  installs what is missing, builds, and runs every test
+# make test-asan  the same tests under AddressSanitizer and UBSan
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean format
+.PHONY: all deps configure build run test test-asan bench clean format
 
 all: build
 
@@ -28,6 +29,13 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen tools/run-env.sh ctest --preset default -j $(JOBS)
+
+# The same tests built with AddressSanitizer and UBSan (engine-internal reports are suppressed,
+# see tools/asan/).
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen tools/run-env.sh ctest --preset asan -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -192,7 +192,10 @@ class ExitTest : public ::testing::Test {
     }
 
     ::testing::AssertionResult TerminateAndWait() {
-        ::kill(static_cast<pid_t>(process_->processId()), SIGTERM);
+        // An ended process has pid 0, and kill(0) would signal our whole process group.
+        const qint64 pid = process_->processId();
+        if (pid <= 0) return ::testing::AssertionFailure() << "the process has already ended";
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
         if (QTest::qWaitFor([&] { return process_->state() == QProcess::NotRunning; }, 30000) &&
             process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0)
             return ::testing::AssertionSuccess();
