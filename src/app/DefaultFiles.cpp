@@ -53,10 +53,16 @@ bool CanOpenForReading(const fs::path& file) {
     return regular;
 }
 
+bool IsMissingFile(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 bool CopyDefaultFile(const fs::path& resourceFolder, const fs::path& userFolder,
                      const std::string& name) {
     fs::path target = userFolder / name;
-    if (CanOpenForReading(target)) return false;
+    if (!IsMissingFile(target)) return false;
     std::string data;
     if (!ReadWholeFile(resourceFolder / (name + ".default"), data)) return false;
     return WriteFileAtomically(target, data);

@@ -1,8 +1,10 @@
 #pragma once
 // The user folder and the files a fresh user folder is seeded with from the program's Resource
-// folder ("<name>.default"). A file is copied only when the user's copy cannot be opened for
-// reading; a copy is written to a temporary file and renamed into place, so an interrupted copy
-// never leaves half a file. Failures are silent: every key then takes its default.
+// folder ("<name>.default"). A file is copied only when the user's copy does not exist; one that
+// exists but cannot be read (no permission, no descriptors left, an I/O error) is the user's
+// and is left alone, and the program runs on defaults. A copy is written to a temporary file and
+// renamed into place, so an interrupted copy never leaves half a file; through a link to nothing
+// it creates the link's target. Failures are silent: every key then takes its default.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,9 +16,12 @@ namespace ravelo {
 // Creates the user folder with all missing parents; true when it exists afterwards.
 bool EnsureUserFolder(const ProgramPaths& paths);
 
-// True when `file` can be opened for reading as a regular file (a folder of that name, a dangling
-// link or a file without read permission counts as missing).
+// True when `file` can be opened for reading as a regular file.
 bool CanOpenForReading(const std::filesystem::path& file);
+
+// True only when nothing is there: no such name (or a folder on the way is missing or a file),
+// or a symbolic link to nothing. Any other failure to look at it means it exists.
+bool IsMissingFile(const std::filesystem::path& file);
 
 // Copies resourceFolder/<name>.default to userFolder/<name> when the target is missing.
 // True when a copy was made.

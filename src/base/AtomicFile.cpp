@@ -48,10 +48,47 @@ bool ReadAllFrom(int fd, std::string& out, std::size_t maxBytes) {
     }
 }
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode) {
+std::optional<std::filesystem::path> ResolveWriteTarget(const std::filesystem::path& path) {
+    std::filesystem::path p = path;
+    // The kernel's own limit on links followed in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::error_code ec;
+        std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+        if (ec || to.empty()) return std::nullopt;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return std::nullopt;
+}
+
+PreparedFile::~PreparedFile() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)) {
+    other.temp_.clear();
+}
+
+PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept {
+    if (this != &other) {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        target_ = std::move(other.target_);
+        temp_ = std::move(other.temp_);
+        other.temp_.clear();
+    }
+    return *this;
+}
+
+bool PreparedFile::Prepare(const std::filesystem::path& target, std::string_view data,
+                           mode_t mode) {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    target_ = target;
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    const std::filesystem::path temp =
+    std::filesystem::path temp =
         dir / (target.filename().string() + std::string(kTempMarker) + std::to_string(::getpid()) +
                "." + std::to_string(g_tempCounter.fetch_add(1)));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -60,16 +97,36 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view d
     struct stat st {};
     ok = ok && ::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == data.size();
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    temp_ = std::move(temp);
+    return true;
+}
+
+bool PreparedFile::Commit() {
+    if (temp_.empty()) return false;
+    const bool ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) ::unlink(temp_.c_str());
+    temp_.clear();
+    return ok;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd); // make the rename itself durable
+        ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data, mode_t mode) {
+    auto target = ResolveWriteTarget(path);
+    if (!target) return false;
+    PreparedFile file;
+    if (!file.Prepare(*target, data, mode) || !file.Commit()) return false;
+    SyncFolder(target->parent_path());
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -77,32 +78,54 @@ std::string_view EolText(Eol e) {
     }
 }
 
+// Names match without regard to ASCII case; these let the maps look up a name as it is given.
+struct NoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t h = 14695981039346656037ull;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+        return h;
+    }
+};
+struct NoCaseEq {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        return EqualNoCase(a, b);
+    }
+};
+template <class V> using NoCaseMap = std::unordered_map<std::string, V, NoCaseHash, NoCaseEq>;
+
 struct Line {
     enum Kind : std::uint8_t { Other, Section, Key };
     std::string raw;
     Kind kind = Other;
     Eol eol = Eol::FileDefault;
+    bool dead = false; // removed by a write; skipped when the file is written
     // Section: name is raw[nb, ne). Key: name raw[nb, ne), value raw[vb, ve).
-    std::size_t nb = 0, ne = 0, vb = 0, ve = 0;
+    std::uint32_t nb = 0, ne = 0, vb = 0, ve = 0;
 
     std::string_view Name() const { return std::string_view(raw).substr(nb, ne - nb); }
     std::string_view Value() const { return std::string_view(raw).substr(vb, ve - vb); }
+    bool Blank() const { return kind == Other && Trim(raw).empty(); }
 };
 
 Line Classify(std::string raw) {
     Line line;
     line.raw = std::move(raw);
     std::string_view r = line.raw;
+    auto at = [&](std::string_view part) {
+        return static_cast<std::uint32_t>(part.data() - r.data());
+    };
     std::size_t first = r.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return line;
     if (r[first] == '[') {
         std::size_t close = r.rfind(']');
         if (close == std::string_view::npos || close <= first) return line;
-        std::string_view inner = r.substr(first + 1, close - first - 1);
-        std::string_view name = Trim(inner);
+        std::string_view name = Trim(r.substr(first + 1, close - first - 1));
         line.kind = Line::Section;
-        line.nb = name.empty() ? first + 1 : static_cast<std::size_t>(name.data() - r.data());
-        line.ne = line.nb + name.size();
+        line.nb = name.empty() ? static_cast<std::uint32_t>(first + 1) : at(name);
+        line.ne = line.nb + static_cast<std::uint32_t>(name.size());
         return line;
     }
     if (r[first] == ';') return line; // comment
@@ -112,150 +135,156 @@ Line Classify(std::string raw) {
     if (name.empty()) return line;
     std::string_view value = Trim(r.substr(eq + 1));
     line.kind = Line::Key;
-    line.nb = static_cast<std::size_t>(name.data() - r.data());
-    line.ne = line.nb + name.size();
-    line.vb = value.empty() ? eq + 1 : static_cast<std::size_t>(value.data() - r.data());
-    line.ve = line.vb + value.size();
+    line.nb = at(name);
+    line.ne = line.nb + static_cast<std::uint32_t>(name.size());
+    line.vb = value.empty() ? static_cast<std::uint32_t>(eq + 1) : at(value);
+    line.ve = line.vb + static_cast<std::uint32_t>(value.size());
     return line;
 }
 
+// One section of the file (or the lines before the first header): its header, its lines up to
+// the last one that is not blank, and the blank lines after them. New keys go at the end of
+// `body`, removed lines are marked dead, so no write moves other lines.
+struct Section {
+    Line header;
+    bool prologue = false; // the lines before the first header; never read as a section
+    bool removed = false;
+    bool created = false; // added by a write: a blank line separates it from what precedes
+    std::vector<Line> body;
+    std::vector<Line> tail;
+
+    // Built on first lookup: key name -> first live line of `body` holding it.
+    mutable bool indexed = false;
+    mutable bool duplicates = false; // some key occurs twice
+    mutable NoCaseMap<std::uint32_t> keys;
+
+    std::string_view Name() const { return header.Name(); }
+
+    void Index() const {
+        if (indexed) return;
+        keys.clear();
+        keys.reserve(body.size());
+        duplicates = false;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const Line& l = body[i];
+            if (l.kind != Line::Key || l.dead) continue;
+            if (!keys.try_emplace(std::string(l.Name()), static_cast<std::uint32_t>(i)).second)
+                duplicates = true;
+        }
+        indexed = true;
+    }
+
+    std::size_t FindKey(std::string_view key) const {
+        Index();
+        auto it = keys.find(Trim(key));
+        return it == keys.end() ? npos : it->second;
+    }
+
+    void AddKey(Line line) {
+        Index();
+        keys.try_emplace(std::string(line.Name()), static_cast<std::uint32_t>(body.size()));
+        body.push_back(std::move(line));
+    }
+
+    // Moves the blank lines at the end of `body` to `tail`.
+    void SplitTail() {
+        std::size_t keep = body.size();
+        while (keep > 0 && body[keep - 1].Blank())
+            --keep;
+        tail.assign(std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(keep)),
+                    std::make_move_iterator(body.end()));
+        body.resize(keep);
+    }
+};
+
 struct Doc {
-    enum class State { Missing, Loaded, Unreadable };
+    enum class State { Missing, Loaded, Unreadable, TooLarge };
     State state = State::Missing;
     bool bom = false;
     Eol eol = Eol::Lf; // the first line end of the file
-    std::vector<Line> lines;
+    std::vector<Section> secs = std::vector<Section>(1, Section{.prologue = true});
+    // Section name -> every live section of that name, in file order. Empty names are not here.
+    NoCaseMap<std::vector<std::uint32_t>> byName;
 
-    struct Sec {
-        std::string lower;
-        std::size_t header = 0;
-        std::size_t end = 0; // one past the last line of the section
-        // Built on first lookup: lower key -> first line holding it.
-        mutable bool indexed = false;
-        mutable std::unordered_map<std::string, std::size_t> keys;
-    };
-    std::vector<Sec> secs;
-    std::unordered_map<std::string, std::size_t> firstSec;
-
-    void Reindex() {
-        secs.clear();
-        firstSec.clear();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind != Line::Section) continue;
-            if (!secs.empty()) secs.back().end = i;
-            Sec s;
-            s.lower = AsciiLowerCopy(lines[i].Name());
-            s.header = i;
-            s.end = lines.size();
-            firstSec.emplace(s.lower, secs.size());
-            secs.push_back(std::move(s));
-        }
-    }
+    bool Writable() const { return state == State::Missing || state == State::Loaded; }
 
     std::size_t FindSection(std::string_view section) const {
-        auto it = firstSec.find(AsciiLowerCopy(Trim(section)));
-        return it == firstSec.end() ? npos : it->second;
-    }
-
-    std::size_t FindKey(std::size_t sec, std::string_view key) const {
-        const Sec& s = secs[sec];
-        if (!s.indexed) {
-            for (std::size_t i = s.header + 1; i < s.end; ++i)
-                if (lines[i].kind == Line::Key) s.keys.emplace(AsciiLowerCopy(lines[i].Name()), i);
-            s.indexed = true;
-        }
-        auto it = s.keys.find(AsciiLowerCopy(Trim(key)));
-        return it == s.keys.end() ? npos : it->second;
+        std::string_view name = Trim(section);
+        if (name.empty()) return npos;
+        auto it = byName.find(name);
+        return it == byName.end() ? npos : it->second.front();
     }
 
     // Value of the first occurrence, trimmed, without one pair of matching quotes.
     std::optional<std::string_view> Lookup(std::string_view section, std::string_view key) const {
         std::size_t sec = FindSection(section);
         if (sec == npos) return std::nullopt;
-        std::size_t at = FindKey(sec, key);
+        std::size_t at = secs[sec].FindKey(key);
         if (at == npos) return std::nullopt;
-        std::string_view v = lines[at].Value();
+        std::string_view v = secs[sec].body[at].Value();
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
         return v;
     }
 
-    void AppendLine(std::string raw) { lines.push_back(Classify(std::move(raw))); }
-
-    // A blank line before a new section keeps hand editing pleasant.
-    void AppendSectionHeader(const std::string& name) {
-        if (!lines.empty() && !Trim(lines.back().raw).empty()) AppendLine("");
-        AppendLine("[" + name + "]");
+    void AddSection(Section s) {
+        std::uint32_t at = static_cast<std::uint32_t>(secs.size());
+        if (!s.Name().empty()) byName[std::string(s.Name())].push_back(at);
+        secs.push_back(std::move(s));
     }
 
-    // Where a new key of the section goes: after its last non-blank line.
-    std::size_t InsertPoint(std::size_t sec) const {
-        const Sec& s = secs[sec];
-        std::size_t pos = s.header + 1;
-        for (std::size_t i = s.header + 1; i < s.end; ++i)
-            if (!Trim(lines[i].raw).empty()) pos = i + 1;
-        return pos;
+    Section& CreateSection(const std::string& name) {
+        Section s;
+        s.header = Classify("[" + name + "]");
+        s.created = true;
+        AddSection(std::move(s));
+        return secs.back();
     }
 
     bool SetKey(const std::string& section, const std::string& key, const std::string& value) {
         std::size_t sec = FindSection(section);
         if (sec == npos) {
-            AppendSectionHeader(section);
-            AppendLine(key + "=" + value);
-            Reindex();
+            CreateSection(section).AddKey(Classify(key + "=" + value));
             return true;
         }
-        std::size_t at = FindKey(sec, key);
-        if (at != npos) {
-            std::string raw = std::string(lines[at].Name()) + "=" + value;
-            if (raw == lines[at].raw) return false;
-            Eol keep = lines[at].eol;
-            lines[at] = Classify(std::move(raw));
-            lines[at].eol = keep;
-        } else {
-            std::size_t pos = InsertPoint(sec);
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos),
-                         Classify(key + "=" + value));
+        Section& s = secs[sec];
+        std::size_t at = s.FindKey(key);
+        if (at == npos) {
+            s.AddKey(Classify(key + "=" + value));
+            return true;
         }
-        Reindex();
+        Line& line = s.body[at];
+        std::string raw = std::string(line.Name()) + "=" + value;
+        if (raw == line.raw) return false;
+        Eol keep = line.eol;
+        line = Classify(std::move(raw));
+        line.eol = keep;
         return true;
     }
 
     bool RemoveKey(const std::string& section, const std::string& key) {
         std::size_t sec = FindSection(section);
         if (sec == npos) return false;
-        std::string lower = AsciiLowerCopy(key);
-        const Sec& s = secs[sec];
-        bool changed = false;
-        for (std::size_t i = s.end; i-- > s.header + 1;) {
-            if (lines[i].kind == Line::Key && AsciiLowerCopy(lines[i].Name()) == lower) {
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-                changed = true;
-            }
+        Section& s = secs[sec];
+        std::size_t at = s.FindKey(key);
+        if (at == npos) return false;
+        if (s.duplicates) {
+            for (Line& l : s.body)
+                if (l.kind == Line::Key && !l.dead && EqualNoCase(l.Name(), key)) l.dead = true;
+        } else {
+            s.body[at].dead = true;
         }
-        if (changed) Reindex();
-        return changed;
+        s.keys.erase(s.keys.find(Trim(key)));
+        return true;
     }
 
     bool RemoveSection(const std::string& section) {
-        std::string lower = AsciiLowerCopy(section);
-        bool changed = false;
-        std::size_t limit = lines.size(); // lines from here on were already shifted
-        for (std::size_t k = secs.size(); k-- > 0;) {
-            if (secs[k].lower != lower) continue;
-            // Blank lines in front of the header only separated it from the previous section.
-            std::size_t from = secs[k].header;
-            while (from > 0 && lines[from - 1].kind == Line::Other &&
-                   Trim(lines[from - 1].raw).empty())
-                --from;
-            std::size_t end = std::min(secs[k].end, limit);
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                        lines.begin() + static_cast<std::ptrdiff_t>(end));
-            limit = from;
-            changed = true;
-        }
-        if (changed) Reindex();
-        return changed;
+        auto it = byName.find(std::string_view(section));
+        if (it == byName.end()) return false;
+        for (std::uint32_t k : it->second)
+            secs[k].removed = true;
+        byName.erase(it);
+        return true;
     }
 
     bool ReplaceSection(const std::string& section,
@@ -266,36 +295,66 @@ struct Doc {
             fresh.push_back(Classify(k + "=" + v));
         std::size_t sec = FindSection(section);
         if (sec == npos) {
-            AppendSectionHeader(section);
-            for (Line& l : fresh)
-                lines.push_back(std::move(l));
-            Reindex();
+            CreateSection(section).body = std::move(fresh);
             return true;
         }
-        const Sec& s = secs[sec];
-        std::size_t contentEnd = InsertPoint(sec); // keep trailing blank lines
-        bool same = contentEnd - (s.header + 1) == fresh.size();
-        for (std::size_t i = 0; same && i < fresh.size(); ++i)
-            same = lines[s.header + 1 + i].raw == fresh[i].raw;
-        if (same) return false;
-        auto first = lines.begin() + static_cast<std::ptrdiff_t>(s.header + 1);
-        lines.erase(first, lines.begin() + static_cast<std::ptrdiff_t>(contentEnd));
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(s.header + 1),
-                     std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-        Reindex();
+        Section& s = secs[sec];
+        std::size_t i = 0;
+        bool same = true;
+        for (const Line& l : s.body) {
+            if (l.dead) continue;
+            if (i >= fresh.size() || l.raw != fresh[i].raw) {
+                same = false;
+                break;
+            }
+            ++i;
+        }
+        if (same && i == fresh.size()) return false;
+        s.body = std::move(fresh);
+        s.indexed = false;
+        s.keys.clear();
         return true;
     }
 
     std::string Serialize() const {
         std::size_t total = bom ? 3 : 0;
-        for (const Line& l : lines)
-            total += l.raw.size() + 2;
+        for (const Section& s : secs) {
+            total += s.header.raw.size() + 4;
+            for (const Line& l : s.body)
+                total += l.raw.size() + 2;
+            for (const Line& l : s.tail)
+                total += l.raw.size() + 2;
+        }
         std::string out;
         out.reserve(total);
         if (bom) out += "\xEF\xBB\xBF";
-        for (const Line& l : lines) {
+        // Where the output stood after its last line that is not blank, and whether any line
+        // was written since the start.
+        std::size_t solidEnd = out.size();
+        bool any = false, lastBlank = false;
+        auto put = [&](const Line& l) {
             out += l.raw;
             out += EolText(l.eol == Eol::FileDefault ? eol : l.eol);
+            any = true;
+            lastBlank = l.Blank();
+            if (!lastBlank) solidEnd = out.size();
+        };
+        for (const Section& s : secs) {
+            if (s.removed) {
+                // Blank lines in front of the header only separated it from what precedes.
+                out.resize(solidEnd);
+                any = solidEnd > (bom ? 3u : 0u);
+                lastBlank = false;
+                continue;
+            }
+            if (!s.prologue) {
+                if (s.created && any && !lastBlank) put(Line{});
+                put(s.header);
+            }
+            for (const Line& l : s.body)
+                if (!l.dead) put(l);
+            for (const Line& l : s.tail)
+                put(l);
         }
         return out;
     }
@@ -308,13 +367,26 @@ std::shared_ptr<Doc> Parse(std::string_view data) {
         doc->bom = true;
         data.remove_prefix(3);
     }
+    Section current;
+    current.prologue = true;
+    doc->secs.clear();
+    auto take = [&](Line line) {
+        if (line.kind != Line::Section) {
+            current.body.push_back(std::move(line));
+            return;
+        }
+        current.SplitTail();
+        doc->AddSection(std::move(current));
+        current = Section{};
+        current.header = std::move(line);
+    };
     // LF, CR LF and a lone CR (old editors) all end a line; each line keeps its own ending.
     bool first = true;
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t br = data.find_first_of("\r\n", pos);
         if (br == std::string_view::npos) {
-            doc->lines.push_back(Classify(std::string(data.substr(pos))));
+            take(Classify(std::string(data.substr(pos))));
             break;
         }
         Eol e = Eol::Lf;
@@ -323,13 +395,15 @@ std::shared_ptr<Doc> Parse(std::string_view data) {
             e = next < data.size() && data[next] == '\n' ? Eol::CrLf : Eol::Cr;
             if (e == Eol::CrLf) ++next;
         }
-        doc->lines.push_back(Classify(std::string(data.substr(pos, br - pos))));
-        doc->lines.back().eol = e;
+        Line line = Classify(std::string(data.substr(pos, br - pos)));
+        line.eol = e;
+        take(std::move(line));
         if (first) doc->eol = e;
         first = false;
         pos = next;
     }
-    doc->Reindex();
+    current.SplitTail();
+    doc->AddSection(std::move(current));
     return doc;
 }
 
@@ -351,6 +425,18 @@ Signature SignatureOf(const struct stat& st) {
     s.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
+}
+
+// Identity of the file `path` names now (through links); none when it does not exist.
+std::optional<Signature> CurrentSignature(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return SignatureOf(st);
+    if (errno == ENOENT || errno == ENOTDIR) return Signature{};
+    return std::nullopt;
+}
+
+bool AccessibleForWrite(const std::filesystem::path& p, int mode) {
+    return ::faccessat(AT_FDCWD, p.empty() ? "." : p.c_str(), mode, AT_EACCESS) == 0;
 }
 
 } // namespace
@@ -384,6 +470,7 @@ struct IniFile::Impl {
     bool known = false;
     Signature sig;
     std::shared_ptr<Doc> doc = std::make_shared<Doc>();
+    std::atomic<bool> lastWriteFailed{false};
 
     // Brings `doc` up to date with the file; call with `mu` held.
     void Refresh() {
@@ -391,45 +478,38 @@ struct IniFile::Impl {
         if (::stat(path.c_str(), &st) != 0) {
             // Taken before anything else can change errno: "unreadable" would refuse all writes.
             const bool missing = errno == ENOENT || errno == ENOTDIR;
-            Signature none;
-            if (known && sig == none && doc->state == Doc::State::Missing) return;
-            known = true;
-            sig = none;
-            doc = std::make_shared<Doc>();
-            doc->state = missing ? Doc::State::Missing : Doc::State::Unreadable;
+            const Doc::State state = missing ? Doc::State::Missing : Doc::State::Unreadable;
+            if (known && !sig.exists && doc->state == state) return;
+            Reset(Signature{}, state);
             return;
         }
         Signature now = SignatureOf(st);
         if (known && now == sig) return;
-        known = true;
-        sig = now;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!S_ISREG(st.st_mode)) return Reset(now, Doc::State::Unreadable);
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize)
+            return Reset(now, Doc::State::TooLarge);
+        // Not blocking: the file may have been swapped for a pipe since the stat.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return Reset(now, Doc::State::Unreadable);
         std::string data;
-        bool ok = fd >= 0 && ReadAllFrom(fd, data);
-        if (ok && ::fstat(fd, &st) == 0) sig = SignatureOf(st);
-        if (fd >= 0) ::close(fd);
-        if (!ok) {
-            doc = std::make_shared<Doc>();
-            doc->state = Doc::State::Unreadable;
-            return;
-        }
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok) now = SignatureOf(st); // the identity of what is actually read
+        ok = ok && ReadAllFrom(fd, data, kMaxFileSize);
+        // A file that grew past the limit while it was read.
+        const bool large =
+            !ok && ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kMaxFileSize;
+        ::close(fd);
+        if (!ok) return Reset(now, large ? Doc::State::TooLarge : Doc::State::Unreadable);
         doc = Parse(data);
+        sig = now;
+        known = true;
     }
 
-    bool WriteOut(const std::shared_ptr<Doc>& next) {
-        mode_t mode = 0600; // new files may hold private data
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-        if (!WriteFileAtomically(path, next->Serialize(), mode)) return false;
-        next->state = Doc::State::Loaded;
-        doc = next;
-        if (::stat(path.c_str(), &st) == 0) {
-            sig = SignatureOf(st);
-            known = true;
-        } else {
-            known = false;
-        }
-        return true;
+    void Reset(const Signature& now, Doc::State state) {
+        known = true;
+        sig = now;
+        doc = std::make_shared<Doc>();
+        doc->state = state;
     }
 };
 
@@ -459,7 +539,10 @@ struct IniFile::Op {
 
 struct IniFile::Batch {
     std::vector<Op> ops;
-    std::shared_ptr<Doc> view; // file as read at the first write, with the ops applied
+    std::unique_ptr<Doc> view; // file as read at the first write, with the ops applied
+    Signature viewFrom;        // identity of the file the view was read from
+    bool viewChanged = false;  // some op changed the view
+    bool refused = false;      // a write was refused: the file cannot be rewritten
     int depth = 1;
 };
 
@@ -542,30 +625,98 @@ bool IniFile::Apply(Op op) {
         if (!batch_->view) {
             std::lock_guard lock(impl_->mu);
             impl_->Refresh();
-            batch_->view = std::make_shared<Doc>(*impl_->doc);
+            batch_->view = std::make_unique<Doc>(*impl_->doc);
+            batch_->viewFrom = impl_->sig;
         }
-        if (batch_->view->state == Doc::State::Unreadable) return false;
-        op.ApplyTo(*batch_->view);
+        if (!batch_->view->Writable()) {
+            impl_->lastWriteFailed = true;
+            batch_->refused = true;
+            return false;
+        }
+        batch_->viewChanged = op.ApplyTo(*batch_->view) || batch_->viewChanged;
         batch_->ops.push_back(std::move(op));
         return true;
     }
     return Rewrite({&op, 1});
 }
 
-bool IniFile::Rewrite(std::span<const Op> ops) {
-    std::lock_guard lock(impl_->mu);
-    FolderWriteLock folderLock(path_);
-    impl_->Refresh();
-    // Rewriting a file we could not read would lose its contents.
-    if (impl_->doc->state == Doc::State::Unreadable) return false;
-    auto next = std::make_shared<Doc>(*impl_->doc);
-    bool changed = false;
-    for (const Op& op : ops)
-        changed = op.ApplyTo(*next) || changed;
-    if (!changed) return true;
-    if (!impl_->WriteOut(next)) return false;
-    ++rewrites_;
-    return true;
+bool IniFile::Rewrite(std::span<const Op> ops, Batch* batch) {
+    Impl& impl = *impl_;
+    auto fail = [&] {
+        impl.lastWriteFailed = true;
+        return false;
+    };
+    // Another writer that renamed its file in between sends us round again. After a few rounds
+    // the locks are held throughout, so a writer among many busy ones still gets through.
+    constexpr int kOptimisticRounds = 8;
+    for (int round = 0;; ++round) {
+        const bool locked = round >= kOptimisticRounds;
+        std::optional<FolderWriteLock> folderLock;
+        if (locked) folderLock.emplace(impl.path);
+        std::unique_lock lock(impl.mu);
+        impl.Refresh();
+        // Rewriting a file we could not read would lose its contents.
+        if (!impl.doc->Writable()) return fail();
+        std::shared_ptr<Doc> next;
+        bool changed = false;
+        if (batch && batch->view && impl.sig == batch->viewFrom) {
+            next = std::shared_ptr<Doc>(std::move(batch->view)); // the file is as the batch saw it
+            changed = batch->viewChanged;
+        } else {
+            next = std::make_shared<Doc>(*impl.doc);
+            for (const Op& op : ops)
+                changed = op.ApplyTo(*next) || changed;
+        }
+        batch = nullptr; // a later round starts from the file
+        if (!changed) {
+            impl.lastWriteFailed = false;
+            return true;
+        }
+        std::string bytes = next->Serialize();
+        // A file we would refuse to read back is not written.
+        if (bytes.size() > kMaxFileSize) return fail();
+        const Signature base = impl.sig;
+        auto target = ResolveWriteTarget(impl.path);
+        if (!target) return fail();
+        mode_t mode = 0600; // new files may hold private data
+        struct stat st {};
+        if (::stat(target->c_str(), &st) == 0) {
+            // A file marked read-only is kept as it is, although its folder would allow it.
+            if (!AccessibleForWrite(*target, W_OK)) return fail();
+            if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+        }
+
+        // The write and its flush, with no lock held unless the rounds ran out.
+        if (!locked) lock.unlock();
+        PreparedFile file;
+        if (!file.Prepare(*target, bytes, mode)) return fail();
+        if (!locked) {
+            // The folder lock first: waiting for another instance must not hold up readers.
+            folderLock.emplace(impl.path);
+            lock = std::unique_lock(impl.mu);
+        }
+        // Still the file the bytes were built from, through the same links?
+        if (CurrentSignature(impl.path) != std::optional(base) ||
+            ResolveWriteTarget(impl.path) != target) {
+            if (locked) return fail(); // changed by a program that takes no lock
+            continue;
+        }
+        if (!file.Commit()) return fail();
+        next->state = Doc::State::Loaded;
+        impl.doc = std::move(next);
+        if (auto now = CurrentSignature(impl.path); now && now->exists) {
+            impl.sig = *now;
+            impl.known = true;
+        } else {
+            impl.known = false;
+        }
+        impl.lastWriteFailed = false;
+        lock.unlock();
+        folderLock.reset();
+        SyncFolder(target->parent_path()); // makes the rename durable; no lock needed
+        ++rewrites_;
+        return true;
+    }
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -591,11 +742,10 @@ bool IniFile::WriteSection(std::string_view section, const IniEntries& entries) 
     if (!s) return false;
     Op op{Op::SetSection, *s, {}, {}, {}};
     op.entries.reserve(entries.size());
-    for (const auto& [key, value] : entries) {
-        auto k = CleanKeyName(key);
-        if (!k) return false;
-        op.entries.emplace_back(*k, StripBreaks(value));
-    }
+    for (const auto& [key, value] : entries)
+        if (auto k = CleanKeyName(key)) op.entries.emplace_back(*k, StripBreaks(value));
+    // Entries given but none storable: deleting the section instead would lose the old list.
+    if (op.entries.empty() && !entries.empty()) return false;
     return Apply(std::move(op));
 }
 
@@ -611,10 +761,8 @@ IniEntries IniFile::GetSection(std::string_view section, std::size_t size) const
         std::size_t sec = doc.FindSection(section);
         if (sec == npos) return;
         std::size_t used = 0;
-        const Doc::Sec& s = doc.secs[sec];
-        for (std::size_t i = s.header + 1; i < s.end; ++i) {
-            const Line& l = doc.lines[i];
-            if (l.kind != Line::Key) continue;
+        for (const Line& l : doc.secs[sec].body) {
+            if (l.kind != Line::Key || l.dead) continue;
             std::size_t need = l.Name().size() + 1 + l.Value().size() + 1;
             // The whole block ends with one more zero, as a profile buffer does.
             if (used + need + 1 > size) break;
@@ -630,13 +778,38 @@ std::vector<std::string> IniFile::SectionNames() const {
     std::vector<std::string> out;
     auto take = [&](const Doc& doc) {
         for (std::size_t k = 0; k < doc.secs.size(); ++k) {
-            auto it = doc.firstSec.find(doc.secs[k].lower);
-            if (it != doc.firstSec.end() && it->second == k)
-                out.emplace_back(doc.lines[doc.secs[k].header].Name());
+            const Section& s = doc.secs[k];
+            if (s.prologue || s.removed || s.Name().empty()) continue;
+            if (doc.FindSection(s.Name()) == k) out.emplace_back(s.Name());
         }
     };
     Read(take);
     return out;
+}
+
+IniFile::Health IniFile::Probe() const {
+    const std::filesystem::path& path = impl_->path;
+    auto target = ResolveWriteTarget(path);
+    if (!target) return Health::Unreadable; // a loop of links
+    std::filesystem::path folder = target->parent_path();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return Health::Unreadable;
+        return AccessibleForWrite(folder, W_OK | X_OK) ? Health::Missing : Health::NotWritable;
+    }
+    if (!S_ISREG(st.st_mode)) return Health::Unreadable;
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) return Health::TooLarge;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Health::Unreadable;
+    ::close(fd);
+    // A rewrite creates a file in the folder and renames it over the old one.
+    if (!AccessibleForWrite(*target, W_OK) || !AccessibleForWrite(folder, W_OK | X_OK))
+        return Health::NotWritable;
+    return Health::Ok;
+}
+
+bool IniFile::LastWriteFailed() const {
+    return impl_->lastWriteFailed;
 }
 
 void IniFile::BeginBatch() {
@@ -651,8 +824,9 @@ bool IniFile::Commit() {
     if (!batch_) return true;
     if (--batch_->depth > 0) return true;
     std::unique_ptr<Batch> batch = std::move(batch_);
+    if (batch->refused) return false;
     if (batch->ops.empty()) return true;
-    return Rewrite(batch->ops);
+    return Rewrite(batch->ops, batch.get());
 }
 
 } // namespace ravelo

@@ -8,6 +8,13 @@
 // any other object. Changes by other processes are noticed through the file's identity
 // (device, inode, size, modification and change times). Reads and single writes are safe
 // from any thread; a batch belongs to the object (and thread) that began it.
+//
+// A rewrite builds the new text under the mutex, writes and flushes it with no lock held, then
+// takes the folder lock (shared by every program instance on the folder) and the mutex again
+// and renames it into place only when the file is still the one the text was built from;
+// otherwise it starts again from the file as it now is. Readers never wait for a disk flush.
+// A file larger than kMaxFileSize, or one that cannot be read, reads as empty and is never
+// rewritten. A path that is a symbolic link is written through: the target is replaced.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +38,25 @@ class IniFile {
     IniFile(IniFile&&) noexcept;
     IniFile& operator=(IniFile&&) noexcept;
 
+    // Files larger than this are not read (a settings or list file is far smaller).
+    static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
+
     const std::filesystem::path& Path() const { return path_; }
+
+    // Whether the file can be kept: read now and rewritten later.
+    enum class Health {
+        Ok,          // a readable file in a folder where it can be replaced
+        Missing,     // no file yet (or a link to nothing); a write will create it
+        Unreadable,  // a folder, a device, a loop of links, or a read that fails
+        TooLarge,    // larger than kMaxFileSize
+        NotWritable, // the file or its folder refuses writes
+    };
+    // A fresh check of the file and its folder (a few system calls; nothing is parsed).
+    Health Probe() const;
+    // True when the last change attempted on this file by any IniFile of this process could not
+    // be stored (unreadable or too large file, failed or refused disk write). A write of a name
+    // that is refused, and a write that changes nothing, leave it as it was.
+    bool LastWriteFailed() const;
 
     // A missing key yields `def` (trailing blanks dropped). The result is cut to size - 1 bytes,
     // like a buffer of `size` characters with its terminating zero. Blanks around the value and
@@ -49,18 +74,23 @@ class IniFile {
     bool WriteInt(std::string_view section, std::string_view key, int value);
     bool DeleteKey(std::string_view section, std::string_view key);
 
-    // Replaces the whole section by `entries`; no entries deletes the section.
+    // Replaces the whole section by `entries`; no entries deletes the section. An entry whose key
+    // name is refused is left out and the others are written; when every one is refused nothing
+    // changes and the result is false.
     bool WriteSection(std::string_view section, const IniEntries& entries);
     // Removes every section of that name.
     bool DeleteSection(std::string_view section);
     // Every key=value line of the section, in file order; the total is cut at `size` bytes
     // (only whole entries are returned). Values are trimmed but keep their quotes.
     IniEntries GetSection(std::string_view section, std::size_t size = 32767) const;
+    // Names of the sections, first occurrence of each; a header with an empty name ("[]") is not
+    // a section that can be read or written, so it is not listed.
     std::vector<std::string> SectionNames() const;
 
     // Inside a batch, writes are collected in memory and the file is rewritten once at Commit.
     // Reads through this object see the pending writes. Commit replays them on the file as it is
-    // then, so keys written meanwhile by others survive.
+    // then, so keys written meanwhile by others survive. Commit is false when the rewrite failed
+    // or a write of the batch was refused because the file cannot be rewritten.
     void BeginBatch();
     bool Commit();
 
@@ -78,7 +108,8 @@ class IniFile {
     struct Op;
     bool Apply(Op op);
     // Applies `ops` to the file as it is now and rewrites it once (nothing when none changes it).
-    bool Rewrite(std::span<const Op> ops);
+    // A batch's own view is used as it is when the file has not changed since it was taken.
+    bool Rewrite(std::span<const Op> ops, Batch* batch = nullptr);
     // Runs `take` on what a read sees: the batch's own view while one is open, else the file.
     template <class Take> void Read(Take&& take) const;
     static std::shared_ptr<Impl> SharedState(const std::filesystem::path& path);

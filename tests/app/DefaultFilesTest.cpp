@@ -3,17 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 #include <tuple>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ravelo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// File permissions do not bind root, and the tests run as root in CI: checks that depend on
+// them run in a child process that has become this unprivileged user.
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a child process (as kNobody when we are root); its result is the exit code.
+int RunUnprivileged(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 const std::vector<std::string> kEarly = {"Ravelo.ini", "SearchEngine.ini", "Filter.ini"};
 const std::vector<std::string> kDeferred = {"DownManager.ini", "CollectorScript.txt", "Proxy.ini"};
@@ -102,25 +127,64 @@ TEST_F(DefaultFilesTest, ExistingFileIsKept) {
     EXPECT_EQ(ReadFile(User("Proxy.ini")), ""); // an empty file is still a file
 }
 
-TEST_F(DefaultFilesTest, TargetThatCannotBeOpenedCountsAsMissing) {
+// Only a file that is not there is missing; anything else there is the user's.
+TEST_F(DefaultFilesTest, OnlyWhatDoesNotExistIsMissing) {
     ASSERT_TRUE(EnsureUserFolder(paths));
-    // A link to nothing cannot be opened: the copy replaces the link by a real file.
+    WriteFile(User("plain.ini"), "[S]\n");
+    WriteFile(User("empty.ini"), "");
+    fs::create_directory(User("folder.ini"));
+    fs::create_symlink("nothing.ini", User("dangling.ini"));
+    fs::create_symlink("loop2.ini", User("loop1.ini"));
+    fs::create_symlink("loop1.ini", User("loop2.ini"));
+    struct Case {
+        const char* name;
+        bool missing;
+    } cases[] = {
+        {"absent.ini", true},     {"plain.ini/below.ini", true}, // a file on the way
+        {"gone/below.ini", true}, {"dangling.ini", true},
+        {"plain.ini", false},     {"empty.ini", false},
+        {"folder.ini", false},    {"loop1.ini", false}, // cannot be looked at: still there
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsMissingFile(User(c.name)), c.missing) << c.name;
+}
+
+// A link to nothing is a missing file; the copy creates what it names and keeps the link.
+TEST_F(DefaultFilesTest, LinkToNothingGetsItsTargetCreated) {
+    ASSERT_TRUE(EnsureUserFolder(paths));
     fs::create_symlink(root / "gone.ini", User("SearchEngine.ini"));
     EXPECT_FALSE(CanOpenForReading(User("SearchEngine.ini")));
     EXPECT_EQ(CopyEarlyDefaultFiles(paths), kEarly);
-    EXPECT_FALSE(fs::is_symlink(User("SearchEngine.ini")));
+    EXPECT_TRUE(fs::is_symlink(User("SearchEngine.ini")));
+    EXPECT_EQ(ReadFile(root / "gone.ini"), DefaultText("SearchEngine.ini"));
     EXPECT_EQ(ReadFile(User("SearchEngine.ini")), DefaultText("SearchEngine.ini"));
-    EXPECT_FALSE(fs::exists(root / "gone.ini"));
 }
 
-TEST_F(DefaultFilesTest, UnreadableFileCountsAsMissing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// Settings the program cannot read now are still the user's: they are never replaced.
+TEST_F(DefaultFilesTest, ExistingFileThatCannotBeReadIsLeftAlone) {
     ASSERT_TRUE(EnsureUserFolder(paths));
     WriteFile(User("Filter.ini"), "[PopFilter]\n");
-    ::chmod(User("Filter.ini").c_str(), 0);
-    EXPECT_FALSE(CanOpenForReading(User("Filter.ini")));
-    EXPECT_EQ(CopyEarlyDefaultFiles(paths), kEarly);
-    EXPECT_EQ(ReadFile(User("Filter.ini")), DefaultText("Filter.ini"));
+    ASSERT_EQ(::chmod(User("Filter.ini").c_str(), 0200), 0);
+    if (::geteuid() == 0) {
+        // The copy runs as an unprivileged user who owns the user folder.
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        for (const fs::path& p : {User("Filter.ini"), paths.userFolder})
+            ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+    }
+    EXPECT_EQ(RunUnprivileged([&] {
+                  if (CanOpenForReading(User("Filter.ini"))) return 1;
+                  if (IsMissingFile(User("Filter.ini"))) return 2;
+                  if (CopyEarlyDefaultFiles(paths) !=
+                      std::vector<std::string>{"Ravelo.ini", "SearchEngine.ini"})
+                      return 3;
+                  return 0;
+              }),
+              0);
+    ASSERT_EQ(::chmod(User("Filter.ini").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(User("Filter.ini")), "[PopFilter]\n");
+    EXPECT_EQ(ReadFile(User("Ravelo.ini")), DefaultText("Ravelo.ini"));
+    EXPECT_EQ(Entries(paths.userFolder),
+              (std::vector<std::string>{"Filter.ini", "Ravelo.ini", "SearchEngine.ini"}));
 }
 
 TEST_F(DefaultFilesTest, FailingCopyIsSilentAndLeavesNoPartialFile) {
