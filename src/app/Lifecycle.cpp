@@ -55,8 +55,8 @@ StepTable::Outcome StepTable::Run(bool failureSkipsGroup) const {
 StepTable StartupSteps() {
     return StepTable({
         {"ParseCommandLine"},
+        {"ProgramPaths"}, // the instance is named after the user folder
         {"InstanceIdentity"},
-        {"ProgramPaths"},
         {"UserFolderAndEarlyDefaults"},
         {"EarlyKeysAndLanguage"},
         {"SecondInstanceWithFile"},

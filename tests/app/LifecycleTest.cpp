@@ -13,7 +13,7 @@ using Names = std::vector<std::string_view>;
 TEST(LifecycleTest, StepsKeepTheirOrder) {
     EXPECT_EQ(
         StartupSteps().Names(),
-        (Names{"ParseCommandLine", "InstanceIdentity", "ProgramPaths", "UserFolderAndEarlyDefaults",
+        (Names{"ParseCommandLine", "ProgramPaths", "InstanceIdentity", "UserFolderAndEarlyDefaults",
                "EarlyKeysAndLanguage", "SecondInstanceWithFile", "SecondInstancePlain",
                "SocketsAndCom", "ClassServer", "SeedRandomAndSkinPath", "SharedPageObjects",
                "CreateMainWindow", "LoadAfterMainWindow", "ShowMainWindow", "KeepOneBlankPage",

@@ -17,8 +17,8 @@
 #include <ctime>
 
 #include "app/Commands.h"
-#include "app/Lifecycle.h"
 #include "app/DefaultFiles.h"
+#include "app/Lifecycle.h"
 #include "app/Startup.h"
 #include "app/StringTable.h"
 #include "app/qt/EngineSetup.h"
@@ -26,8 +26,8 @@
 #include "app/qt/QtText.h"
 #include "app/qt/SelectLanguageDialog.h"
 #include "app/qt/SingleInstance.h"
-#include "frame/qt/CMainFrame.h"
 #include "base/AtomicFile.h"
+#include "frame/qt/CMainFrame.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
 #include "view/qt/BrowserEngine.h"
@@ -81,90 +81,118 @@ RaveloApp::~RaveloApp() {
 }
 
 std::optional<int> RaveloApp::Start(const std::vector<std::string>& args) {
-    // 1. Command line.
-    commandLine_ = ParseCommandLine(args);
-    if (commandLine_.embedding || commandLine_.automation) return 0;
+    using R = StepResult;
+    std::optional<int> endCode; // set by a step that ends the process
+    auto end = [&endCode](int code) {
+        endCode = code;
+        return R::Stop;
+    };
+    StepTable steps = StartupSteps();
 
-    // 2-3. Instance identity and the paths; the instance belongs to the user folder it runs on.
-    std::optional<fs::path> userDataDir;
-    if (commandLine_.userDataDir) userDataDir = fs::path(*commandLine_.userDataDir);
-    paths_ = ResolveProgramPaths(ExecutableFolder(), userDataDir);
-    instance_ = std::make_unique<SingleInstance>(SingleInstance::ServerNameFor(paths_.userFolder));
-    firstInstance_ = instance_->Listen();
-    // Until the main window exists a hand-off waits, and a start-up dialog comes forward.
-    instance_->SetWaitingHandler([] { BringForward(QApplication::activeModalWidget()); });
-
-    // 4. User folder and the early default files, before any key is read.
-    EnsureUserFolder(paths_);
-    RemoveStaleTempFiles(paths_.userFolder);
-    CopyEarlyDefaultFiles(paths_);
-    ini_ = std::make_unique<IniFile>(paths_.iniFile);
-    registry_ = std::make_unique<IniRegistryStore>(paths_.userFolder / "Registry.ini");
-    SeedEngineDefaults(*registry_);
-    settings_.SetProgramFolder(paths_.programFolder);
-    settings_.SetDocumentsFolder(DocumentsFolder());
-    settings_.SetRegistry(registry_.get());
-    saver_ = std::make_unique<BackgroundSaver>(paths_.iniFile);
-
-    // 5. Early keys and the language.
-    settings_.LoadEarly(*ini_);
-    LoadLanguageAtStart();
-    if (endSession_) return 0; // ended while the language was being chosen
-
-    // 6-7. A second instance hands over and ends.
-    if (!firstInstance_) {
-        if (commandLine_.fileArg) return HandOffAsSecondInstance(*commandLine_.fileArg);
-        if (settings_.ForbidMult == 1) {
-            // A running instance without a main window yet is no window to bring forward.
-            using R = SingleInstance::SendResult;
-            const R r = SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);
-            if (r != R::NoInstance && r != R::NoWindow) return 0;
+    steps.Fill("ParseCommandLine", [&] {
+        commandLine_ = ParseCommandLine(args);
+        return commandLine_.embedding || commandLine_.automation ? end(0) : R::Next;
+    });
+    // The instance belongs to the user folder it runs on, so the paths come first here.
+    steps.Fill("ProgramPaths", [&] {
+        std::optional<fs::path> userDataDir;
+        if (commandLine_.userDataDir) userDataDir = fs::path(*commandLine_.userDataDir);
+        paths_ = ResolveProgramPaths(ExecutableFolder(), userDataDir);
+    });
+    steps.Fill("InstanceIdentity", [&] {
+        instance_ =
+            std::make_unique<SingleInstance>(SingleInstance::ServerNameFor(paths_.userFolder));
+        firstInstance_ = instance_->Listen();
+        // Until the main window exists a hand-off waits, and a start-up dialog comes forward.
+        instance_->SetWaitingHandler([] { BringForward(QApplication::activeModalWidget()); });
+    });
+    steps.Fill("UserFolderAndEarlyDefaults", [&] {
+        EnsureUserFolder(paths_);
+        RemoveStaleTempFiles(paths_.userFolder);
+        CopyEarlyDefaultFiles(paths_);
+        ini_ = std::make_unique<IniFile>(paths_.iniFile);
+        if (const auto health = ini_->Probe();
+            health != IniFile::Health::Ok && health != IniFile::Health::Missing)
+            ReportSettingsNotKept();
+        registry_ = std::make_unique<IniRegistryStore>(paths_.userFolder / "Registry.ini");
+        SeedEngineDefaults(*registry_);
+        settings_.SetProgramFolder(paths_.programFolder);
+        settings_.SetDocumentsFolder(DocumentsFolder());
+        settings_.SetRegistry(registry_.get());
+        saver_ = std::make_unique<BackgroundSaver>(paths_.iniFile);
+    });
+    steps.Fill("EarlyKeysAndLanguage", [&] {
+        settings_.LoadEarly(*ini_);
+        LoadLanguageAtStart();
+        return endSession_ ? end(0) : R::Next; // ended while the language was being chosen
+    });
+    steps.Fill("SecondInstanceWithFile", [&] {
+        if (firstInstance_ || !commandLine_.fileArg) return R::Next;
+        return end(HandOffAsSecondInstance(*commandLine_.fileArg));
+    });
+    steps.Fill("SecondInstancePlain", [&] {
+        if (firstInstance_ || settings_.ForbidMult != 1) return R::Next;
+        // A running instance without a main window yet is no window to bring forward.
+        using S = SingleInstance::SendResult;
+        const S r = SingleInstance::SendActivate(instance_->ServerName(), kHandOffTimeoutMs);
+        return r != S::NoInstance && r != S::NoWindow ? end(0) : R::Next;
+    });
+    // There is no class server to register on this platform.
+    steps.Fill("ClassServer", [&] {
+        return commandLine_.regServer || commandLine_.unregServer ? end(0) : R::Next;
+    });
+    steps.Fill("SeedRandomAndSkinPath",
+               [] { std::srand(static_cast<unsigned>(std::time(nullptr))); });
+    steps.Fill("SharedPageObjects", [&] { CreateSharedPageObjects(); });
+    // Creating the window loads the bar keys; the keys that need the window follow.
+    steps.Fill("CreateMainWindow", [&] {
+        CreateMainWindow();
+        return frame_ ? R::Next : end(1);
+    });
+    steps.Fill("LoadAfterMainWindow", [&] {
+        settings_.LoadAfterMainWindow(*ini_);
+        const MainWindowPlacement placement = settings_.MainPlacement();
+        if (placement.applyRect) {
+            frame_->move(placement.rect.left, placement.rect.top);
+            frame_->resize(placement.rect.width, placement.rect.height);
         }
-    }
-
-    // 9. There is no class server to register on this platform.
-    if (commandLine_.regServer || commandLine_.unregServer) return 0;
-
-    // 10-11.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    CreateSharedPageObjects();
-
-    // 12-13. Main window, then the keys that need it.
-    CreateMainWindow();
-    if (!frame_) return 1;
-
-    // 14.
-    if (settings_.MainPlacement().showMaximized)
-        frame_->showMaximized();
-    else
-        frame_->show();
-
-    // 15.
-    if (PostsKeepOneBlankPage(settings_.KeepOnePage, settings_.StartupMode)) {
+    });
+    steps.Fill("ShowMainWindow", [&] {
+        if (settings_.MainPlacement().showMaximized)
+            frame_->showMaximized();
+        else
+            frame_->show();
+        ShowSettingsNotice();
+    });
+    steps.Fill("KeepOneBlankPage", [&] {
+        if (!PostsKeepOneBlankPage(settings_.KeepOnePage, settings_.StartupMode)) return;
         QTimer::singleShot(0, this, [this] {
             if (frame_) frame_->Dispatcher().Execute(cmd::BlankPage);
         });
-    }
+    });
+    steps.Fill("FirstPages", [&] { OpenFirstPages(); });
+    steps.Fill("DisplayModes", [&] {
+        settings_.LoadAfterFirstPages(*ini_);
+        if (settings_.AutoHide) EnterAutoHide();
+        if (settings_.FullScreen) EnterFullScreen();
+    });
+    steps.Fill("FinishStartup", [&] {
+        frame_->update();
+        QTimer::singleShot(0, this, &RaveloApp::DeferredInit);
+        // Without this mark the next start cannot tell a crash: say so when it cannot be kept.
+        if (!ini_->WriteInt("Settings", "Running", 1)) ReportSettingsNotKept();
+        RefreshDefaultBrowserRegistration();
+        if (firstInstance_) {
+            instance_->SetHandler([this](const std::string& arg) { return OnHandOffUrl(arg); },
+                                  [this] { return OnHandOffActivate(); });
+        }
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &RaveloApp::OnIdle);
+    });
 
-    // 16-17.
-    OpenFirstPages();
-    settings_.LoadAfterFirstPages(*ini_);
-    if (settings_.AutoHide) EnterAutoHide();
-    if (settings_.FullScreen) EnterFullScreen();
-
-    // 18.
-    frame_->update();
-    QTimer::singleShot(0, this, &RaveloApp::DeferredInit);
-    // Without this mark the next start cannot tell a crash: say so when it cannot be kept.
-    if (!ini_->WriteInt("Settings", "Running", 1)) ReportSettingsNotKept();
-    RefreshDefaultBrowserRegistration();
-    if (firstInstance_) {
-        instance_->SetHandler([this](const std::string& arg) { return OnHandOffUrl(arg); },
-                              [this] { return OnHandOffActivate(); });
-    }
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &RaveloApp::OnIdle);
-    return std::nullopt;
+    const StepTable::Outcome outcome = steps.Run(false);
+    if (outcome.result == R::Next) return std::nullopt;
+    return endCode.value_or(1);
 }
 
 void RaveloApp::LoadLanguageAtStart() {
@@ -233,12 +261,6 @@ void RaveloApp::CreateMainWindow() {
     // The default placement is the whole screen from its top-left corner.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame_->setGeometry(screen->availableGeometry());
-    settings_.LoadAfterMainWindow(*ini_);
-    const MainWindowPlacement placement = settings_.MainPlacement();
-    if (placement.applyRect) {
-        frame_->move(placement.rect.left, placement.rect.top);
-        frame_->resize(placement.rect.width, placement.rect.height);
-    }
 }
 
 QString RaveloApp::HomePageUrl() const {
@@ -307,23 +329,33 @@ void RaveloApp::OpenFirstPages() {
 
 void RaveloApp::DeferredInit() {
     if (!frame_ || exiting_) return;
-    CopyDeferredDefaultFiles(paths_);
-    LoadProxyList();
-    LoadFilterLists();
-    RegisterTabDropTarget();
-    if (settings_.UseUrlFilter || settings_.UseDialogFilter) RegisterNamespaceHandler();
-    StartTrafficCounters();
-    statusTimer_.start();
-    settings_.LoadDeferred(*ini_);
-    if (!settings_.DefaultDir.empty()) {
-        std::error_code ec; // a save folder that does not exist yet leaves the folder as it is
-        fs::current_path(settings_.AutoSaveFolder, ec);
-    }
-    BuildListMenus();
-    if (settings_.ShowMonitor == 1) ShowMonitorWindow();
-    frame_->UpdateCommandStates();
-    frame_->raise();
-    frame_->activateWindow();
+    StepTable steps = DeferredSteps();
+    steps.Fill("DeferredDefaultFiles", [this] { CopyDeferredDefaultFiles(paths_); });
+    steps.Fill("ProxyList", [this] { LoadProxyList(); });
+    steps.Fill("FilterLists", [this] { LoadFilterLists(); });
+    steps.Fill("TabDropTarget", [this] { RegisterTabDropTarget(); });
+    steps.Fill("NamespaceHandler", [this] {
+        if (settings_.UseUrlFilter || settings_.UseDialogFilter) RegisterNamespaceHandler();
+    });
+    steps.Fill("TrafficCounters", [this] { StartTrafficCounters(); });
+    steps.Fill("StatusTimer", [this] { statusTimer_.start(); });
+    steps.Fill("DeferredKeys", [this] {
+        settings_.LoadDeferred(*ini_);
+        if (!settings_.DefaultDir.empty()) {
+            std::error_code ec; // a save folder that does not exist yet leaves the folder as is
+            fs::current_path(settings_.AutoSaveFolder, ec);
+        }
+    });
+    steps.Fill("ListMenusAndIconTimer", [this] { BuildListMenus(); });
+    steps.Fill("MonitorWindow", [this] {
+        if (settings_.ShowMonitor == 1) ShowMonitorWindow();
+    });
+    steps.Fill("MenuBar", [this] { frame_->UpdateCommandStates(); });
+    steps.Fill("BringForward", [this] {
+        frame_->raise();
+        frame_->activateWindow();
+    });
+    steps.Run(false);
     // Whoever started us can wait for this file instead of guessing how long start-up takes.
     if (const char* ready = std::getenv("RAVELO_READY_FILE"); ready && *ready)
         WriteFileAtomically(ready, std::to_string(QCoreApplication::applicationPid()));
@@ -388,7 +420,7 @@ void RaveloApp::EndBySignal() {
     endBySignal_ = true;
     endSession_ = true;
     DismissModalDialogs();
-    if (!frame_) return; // still starting: Start sees the flag and ends
+    if (!frame_) return;  // still starting: Start sees the flag and ends
     if (exiting_) return; // the running exit sees the flag once its question is gone
     QTimer::singleShot(0, this, [this] {
         if (frame_ && !exited_) frame_->close();
@@ -510,8 +542,9 @@ void RaveloApp::ShowSettingsNotice() {
         return;
     }
     // The status bar is hidden by the user's choice: a box that does not block start-up.
-    auto* box = new QMessageBox(QMessageBox::Warning, ToQString(language_.LoadString(str::AppTitle)),
-                                text, QMessageBox::Ok, frame_);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, ToQString(language_.LoadString(str::AppTitle)), text,
+                        QMessageBox::Ok, frame_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
