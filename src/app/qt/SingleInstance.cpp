@@ -13,9 +13,8 @@
 #include <limits>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "platform/LocalPeer.h"
+
 
 namespace ravelo {
 
@@ -37,12 +36,7 @@ constexpr int kProbeTimeoutMs = 1000;
 // The kernel's word on who is at the other end: the socket folder's permissions alone could be
 // wrong (a fallback into a shared temporary folder), so every peer is checked.
 bool PeerIsSameUser(const QLocalSocket& socket) {
-    const qintptr fd = socket.socketDescriptor();
-    if (fd < 0) return false;
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    return len == sizeof cred && cred.uid == ::geteuid();
+    return ravelo::PeerIsSameUser(static_cast<int>(socket.socketDescriptor()));
 }
 
 int Remaining(const QDeadlineTimer& deadline) {
@@ -132,12 +126,12 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::DefaultServerName() {
-    const QString leaf = QStringLiteral("ravelo-%1").arg(::geteuid());
+    const QString leaf = QStringLiteral("ravelo-%1").arg(CurrentUserId());
     const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) return leaf;
     const QString full = base + QLatin1Char('/') + leaf + QStringLiteral("-0123456789abcdef");
     // A socket path must fit sockaddr_un; a plain name lands in the temporary folder instead.
-    if (static_cast<std::size_t>(QFile::encodeName(full).size()) >= sizeof(sockaddr_un::sun_path))
+    if (static_cast<std::size_t>(QFile::encodeName(full).size()) >= MaxLocalSocketPath())
         return leaf;
     return base + QLatin1Char('/') + leaf;
 }
