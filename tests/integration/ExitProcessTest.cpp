@@ -251,6 +251,27 @@ TEST_F(ExitTest, SignalWhileAPageLoadsEndsTheRunWithoutAQuestion) {
     EXPECT_EQ(Value({"Settings", "Running"}), "0");
 }
 
+TEST_F(ExitTest, SettingsThatCannotBeKeptAreSaidOnceAndTheRunGoesOn) {
+    // A folder where the settings file should be: nothing can be read or kept.
+    fs::create_directories(user_ / "Ravelo.ini");
+    Launch({});
+    const QByteArray message = "cannot keep the settings in";
+    QByteArray err;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += process_->readAllStandardError();
+            return err.contains(message) || process_->state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs))
+        << err.toStdString();
+    ASSERT_EQ(process_->state(), QProcess::Running) << err.toStdString();
+    // The language question of a first start is open now; the signal ends the run in order.
+    ASSERT_TRUE(TerminateAndWait());
+    err += process_->readAllStandardError();
+    EXPECT_EQ(err.count(message), 1) << err.toStdString();
+    EXPECT_TRUE(fs::is_directory(user_ / "Ravelo.ini"));
+}
+
 // The application object in this process, so the test can see the exit question and answer it.
 class ExitQuestionTest : public ::testing::Test {
   protected:

@@ -260,7 +260,8 @@ TEST_F(MainFrameTest, HomePageCloseAndSwitching) {
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::Close));
     EXPECT_TRUE(one->View()->closing);
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
-    EXPECT_NE(frame_->ActivePage(), nullptr);
+    // CloseSequence 2 (the default): the tab before the closed one takes over.
+    EXPECT_EQ(frame_->ActivePage(), home);
 
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::CloseAll));
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 0; }));
