@@ -28,6 +28,7 @@ void CChildFrame::OnTitle(const QString& title) {
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     view_->closing = true;
+    if (!closed_) emit aboutToClose(this);
     QMdiSubWindow::closeEvent(event);
     if (!event->isAccepted() || closed_) return;
     closed_ = true;

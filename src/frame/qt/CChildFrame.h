@@ -34,6 +34,8 @@ class CChildFrame : public QMdiSubWindow {
   signals:
     // The window is about to go: emitted once, from its close.
     void pageClosing(CChildFrame* frame);
+    // Before the area lets the window go (it activates another one then).
+    void aboutToClose(CChildFrame* frame);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -140,6 +140,7 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
     frame->ActivateOnShow = activateOnShow;
     CRaveloView* view = frame->View();
     view->SetSilentQuery([this] { return settings_.Silent != 0; });
+    connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
     connect(frame, &CChildFrame::pageClosing, this, &CMainFrame::OnPageClosing);
     connect(view, &CRaveloView::firstNavigation, this, [this, frame] { AddPageTab(frame); });
     connect(view, &CRaveloView::titleChanged, this, [this, frame] {
@@ -231,16 +232,6 @@ QList<CChildFrame*> CMainFrame::Pages() const {
     return pages;
 }
 
-QList<CChildFrame*> CMainFrame::Pages(const QList<QMdiSubWindow*>& windows) {
-    // The tabs as they were, the closing window included.
-    QList<CChildFrame*> pages;
-    for (QMdiSubWindow* w : windows) {
-        auto* frame = qobject_cast<CChildFrame*>(w);
-        if (frame && !frame->TabPending) pages.append(frame);
-    }
-    return pages;
-}
-
 int CMainFrame::PageCount() const {
     return static_cast<int>(Pages().size());
 }
@@ -314,17 +305,23 @@ void CMainFrame::CloseAll() {
         ClosePage(*it);
 }
 
+void CMainFrame::OnPageAboutToClose(CChildFrame* frame) {
+    // The area activates a window of its own as it lets this one go: note what was true before.
+    closingActive_ = frame == active_.data() ? frame : nullptr;
+    closingIndex_ = static_cast<int>(Pages().indexOf(frame));
+}
+
 void CMainFrame::OnPageClosing(CChildFrame* frame) {
-    const auto pages = mdi_->subWindowList(QMdiArea::CreationOrder);
-    const bool wasListed = !frame->TabPending && pages.contains(frame);
-    const bool wasActive = frame == active_.data();
+    const bool wasListed = !frame->TabPending && closingIndex_ >= 0;
+    const bool wasActive = frame == closingActive_ || frame == active_.data();
+    const int removed = closingIndex_;
+    closingActive_ = nullptr;
+    closingIndex_ = -1;
     if (wasActive) {
         active_ = nullptr;
         const auto rest = Pages();
-        const int removed = static_cast<int>(Pages(pages).indexOf(frame));
-        const int next = TabToActivateAfterClose(removed < 0 ? 0 : removed,
-                                                 static_cast<int>(rest.size()),
-                                                 settings_.CloseSequence);
+        const int next = TabToActivateAfterClose(
+            removed < 0 ? 0 : removed, static_cast<int>(rest.size()), settings_.CloseSequence);
         if (next >= 0) ActivatePage(rest[next]);
     }
     if (PageCount() == 0) {

@@ -109,12 +109,12 @@ class CMainFrame : public QMainWindow {
   private:
     CChildFrame* CreatePageWindow(bool activateOnShow);
     CChildFrame* FindReusableBlank() const;
-    static QList<CChildFrame*> Pages(const QList<QMdiSubWindow*>& windows);
     void ActivatePage(CChildFrame* frame);
     void RegisterCommands();
     void BuildMenuBar();
     QString Text(int stringId) const;
     void OnSubWindowActivated(QMdiSubWindow* window);
+    void OnPageAboutToClose(CChildFrame* frame);
     void OnPageClosing(CChildFrame* frame);
     void OnAddressEntered(const QString& text);
     void OnAddressChosen(const QString& text);
@@ -137,6 +137,9 @@ class CMainFrame : public QMainWindow {
     QPointer<QWidget> monitor_;
     bool hotKeyRegistered_ = false;
     bool trayIconShown_ = false;
+    // The window being closed, if it was the active one, and its tab index then.
+    QPointer<CChildFrame> closingActive_;
+    int closingIndex_ = -1;
 };
 
 } // namespace ravelo
