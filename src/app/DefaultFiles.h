@@ -9,19 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/AtomicFile.h" // IsMissingFile, CanOpenForReading
 #include "platform/ProgramPaths.h"
 
 namespace ravelo {
 
 // Creates the user folder with all missing parents; true when it exists afterwards.
 bool EnsureUserFolder(const ProgramPaths& paths);
-
-// True when `file` can be opened for reading as a regular file.
-bool CanOpenForReading(const std::filesystem::path& file);
-
-// True only when nothing is there: no such name (or a folder on the way is missing or a file),
-// or a symbolic link to nothing. Any other failure to look at it means it exists.
-bool IsMissingFile(const std::filesystem::path& file);
 
 // Copies resourceFolder/<name>.default to userFolder/<name> when the target is missing.
 // True when a copy was made.

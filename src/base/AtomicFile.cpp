@@ -130,6 +130,31 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
     return true;
 }
 
+bool ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes) {
+    // Non-blocking, so a pipe of that name cannot hang the open.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAllFrom(fd, out, maxBytes);
+    ::close(fd);
+    return ok;
+}
+
+bool CanOpenForReading(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+bool IsMissingFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 void RemoveStaleTempFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     const auto now = std::filesystem::file_time_type::clock::now();

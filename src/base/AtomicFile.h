@@ -54,6 +54,17 @@ void SyncFolder(const std::filesystem::path& folder);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
                          mode_t mode = 0600);
 
+// Reads a whole regular file (not a folder, pipe or device) of at most maxBytes into `out`.
+bool ReadRegularFile(const std::filesystem::path& file, std::string& out,
+                     std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+// True when `file` can be opened for reading and is not a folder.
+bool CanOpenForReading(const std::filesystem::path& file);
+
+// True only when nothing is there: no such name (or a folder on the way is missing or a file),
+// or a symbolic link to nothing. Any other failure to look at it means it exists.
+bool IsMissingFile(const std::filesystem::path& file);
+
 // Removes leftover temporary files of interrupted writes in `folder`.
 void RemoveStaleTempFiles(const std::filesystem::path& folder);
 
