@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Unprivileged.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -20,25 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// File permissions do not bind root, and the tests run as root in CI: checks that depend on
-// them run in a child process that has become this unprivileged user.
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child process (as kNobody when we are root); its result is the exit code.
-int RunUnprivileged(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+using ravelo::test::kNobody;
+using ravelo::test::RunUnprivileged;
 
 const std::vector<std::string> kEarly = {"Ravelo.ini", "SearchEngine.ini", "Filter.ini"};
 const std::vector<std::string> kDeferred = {"DownManager.ini", "CollectorScript.txt", "Proxy.ini"};

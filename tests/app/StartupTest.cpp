@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Unprivileged.h"
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -116,17 +118,9 @@ TEST(StartupShortcut, UnreadableShortcutOpensNothing) {
     }
     // Root reads any file: ask as an unprivileged user, who can reach the folder but not the file.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
-        const auto opens = ResolveOpenArgument(shortcut.string());
-        ::_exit(!opens ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the unreadable shortcut yielded a text";
+    EXPECT_EQ(test::RunUnprivileged([&] { return ResolveOpenArgument(shortcut.string()) ? 1 : 0; }),
+              0)
+        << "1: the unreadable shortcut yielded a text";
 }
 
 TEST(StartupCrashRecovery, VisitingBecomesLastVisit) {

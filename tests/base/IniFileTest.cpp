@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Unprivileged.h"
+
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -28,29 +30,14 @@ using Health = ravelo::IniFile::Health;
 
 namespace {
 
-// File permissions do not bind root, and the tests run as root in CI: checks that depend on
-// them run in a child process that has become this unprivileged user.
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child process (as kNobody when we are root); its result is the exit code.
-int RunUnprivileged(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+using ravelo::test::kNobody;
+using ravelo::test::RunUnprivileged;
 
 // Hands a file or folder to the user RunUnprivileged runs as.
 void GiveAway(const fs::path& p) {
-    if (::geteuid() == 0) ASSERT_EQ(::lchown(p.c_str(), kNobody, kNobody), 0) << p;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(p.c_str(), kNobody, kNobody), 0) << p;
+    }
 }
 
 // A failed check in the child: says which, and ends the child with a failure.
