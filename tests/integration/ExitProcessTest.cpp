@@ -39,71 +39,20 @@ struct Key {
     }
 };
 
-// Every key the exit writes, whether it saves state or the saved set, except Running (which the
-// exit must set to 0). The collector, link list and monitor windows do not exist in this run.
+// Every key the exit writes: the window state and bars, then the saved set (whose order the
+// catalogue tests hold), except Running, which the exit must set to 0, and ExpWidth, written only
+// while a side bar exists. The collector, link list and monitor windows do not exist in this run.
 const std::vector<Key>& KeysTheExitWrites() {
     static const std::vector<Key> keys = [] {
         std::vector<Key> k;
-        for (const char* name : {"AutoHide", "FullScreen", "Zoomed", "top", "left", "width",
-                                 "height", "EnableProxy", "EnableFilter"})
+        for (const char* name :
+             {"AutoHide", "FullScreen", "Zoomed", "top", "left", "width", "height", "EnableProxy"})
             k.push_back({"Settings", name});
         k.push_back({"Bands", "bandb0"});
         k.push_back({"Bands", "Status"});
-        for (const char* name : {"KillPop",
-                                 "KillAutoWin",
-                                 "KillDupWin",
-                                 "KillListWin",
-                                 "UseUrlFilter",
-                                 "UseFlyingFilter",
-                                 "UseDialogFilter",
-                                 "DisDownActivex",
-                                 "TabSize",
-                                 "DefaultWebProxy",
-                                 "CurrentProxy",
-                                 "CurrentProxyName",
-                                 "ProxyByPass",
-                                 "ActiveNew",
-                                 "LinkInNewWindow",
-                                 "StartFolder",
-                                 "MultiLineTab",
-                                 "NewSequence",
-                                 "SkinName",
-                                 "ExpBar",
-                                 "TextLabel",
-                                 "ColorIcon",
-                                 "AutoTab",
-                                 "MaxTabWidth",
-                                 "MinTabWidth",
-                                 "DefFontSize",
-                                 "DisScrollText",
-                                 "AutoScrollAfterDL",
-                                 "UseAutoScroll",
-                                 "SrSpeed",
-                                 "AutoScrollPage",
-                                 "StartGroup",
-                                 "BGColor",
-                                 "AutoRefresh",
-                                 "SmallToolbar",
-                                 "AnimateIcon",
-                                 "LockHomepage",
-                                 "MouseCtrlSpeed",
-                                 "LockToolbar",
-                                 "DefaultCharSet",
-                                 "GroupMenuShowMember",
-                                 "CloseAllBeforeNewGroup",
-                                 "DirectOpenFile",
-                                 "OpenInNew",
-                                 "DisableBackground",
-                                 "AutoRefreshActive",
-                                 "PageMax",
-                                 "AutoRunExternal",
-                                 "SortSaveFolder",
-                                 "ShowSortSaveDlg"})
-            k.push_back({"Settings", name});
-        for (const char* name : {"SearchMatchCase", "SearchMatchWhole", "NotSaveKeyword"})
-            k.push_back({"Search", name});
-        k.push_back({"Mouse", "RMouseDrag"});
-        k.push_back({"Mouse", "RMouseGesture"});
+        for (const SaveStep& step : SaveOrder())
+            if (step.option && step.option->key != "ExpWidth")
+                k.push_back({std::string(step.option->section), std::string(step.option->key)});
         return k;
     }();
     return keys;
@@ -139,6 +88,9 @@ std::map<Key, std::string> NonDefaultValues(const fs::path& skinRoot) {
     v[{"Settings", "UseDialogFilter"}] = "1";
     v[{"Settings", "UseFlyingFilter"}] = "0";
     v[{"Settings", "EnableFilter"}] = "5";
+    // The typed search keywords are rewritten as a list.
+    v[{"SearchKey", "key0"}] = "newest words";
+    v[{"SearchKey", "key1"}] = "older words";
     // A skin that exists, so the name is not replaced by "default".
     fs::create_directories(skinRoot / "kept-SkinName");
     return v;
