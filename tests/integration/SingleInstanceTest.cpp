@@ -367,7 +367,8 @@ TEST_F(SingleInstanceTest, LimitIs2559Bytes) {
     QLocalServer::removeServer(name);
     ASSERT_TRUE(plain.listen(name));
     EXPECT_EQ(SingleInstance::SendUrl(name, std::string(2560, 'a'), kTimeoutMs), Result::TooLong);
-    EXPECT_FALSE(plain.waitForNewConnection(300));
+    // The send is synchronous: a connection it made would be waiting already.
+    EXPECT_FALSE(plain.waitForNewConnection(0));
     EXPECT_FALSE(plain.hasPendingConnections());
 }
 
