@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "RaveloProcesses.h"
 #include "app/Settings.h"
 #include "app/qt/RaveloApp.h"
 #include "base/IniFile.h"
@@ -102,7 +102,7 @@ class ExitTest : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         user_ = fs::path(dir_.path().toStdString()) / "User";
         fs::create_directories(user_);
-        ready_ = fs::path(dir_.path().toStdString()) / "ready";
+        runs_ = std::make_unique<test::RaveloProcesses>(user_, dir_.path().toStdString());
     }
 
     void WriteIni(const std::map<Key, std::string>& values, const std::string& extra) {
@@ -120,53 +120,18 @@ class ExitTest : public ::testing::Test {
     }
 
     QProcess* Launch(const QStringList& extraArgs) {
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("RAVELO_READY_FILE", QString::fromStdString(ready_.string()));
-        if (geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        process_->setProcessEnvironment(env);
-        process_->setProgram(RAVELO_EXECUTABLE);
-        process_->setArguments(
-            extraArgs + QStringList{"--user-data-dir", QString::fromStdString(user_.string())});
-        process_->start();
-        EXPECT_TRUE(process_->waitForStarted(10000));
-        return process_.get();
+        process_ = runs_->Launch(extraArgs);
+        return process_;
     }
-
-    ::testing::AssertionResult WaitReady() {
-        if (QTest::qWaitFor(
-                [&] { return fs::exists(ready_) || process_->state() == QProcess::NotRunning; },
-                kStartTimeoutMs) &&
-            process_->state() == QProcess::Running)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << process_->readAllStandardError().toStdString();
-    }
-
+    ::testing::AssertionResult WaitReady() { return runs_->WaitReady(process_); }
     ::testing::AssertionResult TerminateAndWait() {
-        // An ended process has pid 0, and kill(0) would signal our whole process group.
-        const qint64 pid = process_->processId();
-        if (pid <= 0) return ::testing::AssertionFailure() << "the process has already ended";
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
-        if (QTest::qWaitFor([&] { return process_->state() == QProcess::NotRunning; }, 30000) &&
-            process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "state " << process_->state() << " exit " << process_->exitCode() << "\n"
-               << process_->readAllStandardError().right(3000).toStdString();
-    }
-
-    void TearDown() override {
-        if (process_ && process_->state() != QProcess::NotRunning) {
-            process_->kill();
-            process_->waitForFinished(10000);
-        }
+        return test::RaveloProcesses::Terminate(process_);
     }
 
     QTemporaryDir dir_;
     fs::path user_;
-    fs::path ready_;
-    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<test::RaveloProcesses> runs_;
+    QProcess* process_ = nullptr;
 };
 
 TEST_F(ExitTest, ExitKeepsEveryValueThisRunDidNotChange) {

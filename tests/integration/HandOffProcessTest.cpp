@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "RaveloProcesses.h"
 #include "TestHttpServer.h"
 #include "app/qt/RaveloApp.h"
 #include "app/qt/SingleInstance.h"
@@ -84,16 +84,12 @@ class HandOffTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         user_ = fs::path(dir_.path().toStdString()) / "User";
+        runs_ = std::make_unique<test::RaveloProcesses>(user_, dir_.path().toStdString());
         ASSERT_TRUE(server_.Start());
     }
 
     void TearDown() override {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-        }
+        runs_.reset();
         app_.reset();
     }
 
@@ -126,24 +122,8 @@ class HandOffTest : public ::testing::Test {
         return app_->Start(args);
     }
 
-    QProcess* LaunchSecond(const QStringList& extraArgs) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        if (geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        p->setProcessEnvironment(env);
-        p->setProgram(RAVELO_EXECUTABLE);
-        p->setArguments(QStringList(extraArgs)
-                        << "--user-data-dir" << QString::fromStdString(user_.string()));
-        p->start();
-        EXPECT_TRUE(p->waitForStarted(10000));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
-    }
-
-    static bool Ended(QProcess* p) {
-        return QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, kWaitMs);
-    }
+    QProcess* LaunchSecond(const QStringList& extraArgs) { return runs_->Launch(extraArgs); }
+    static bool Ended(QProcess* p) { return test::RaveloProcesses::Ended(p, kWaitMs); }
 
     QString ServerName() const { return SingleInstance::ServerNameFor(user_); }
 
@@ -160,7 +140,7 @@ class HandOffTest : public ::testing::Test {
     QTemporaryDir dir_;
     fs::path user_;
     test::TestHttpServer server_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    std::unique_ptr<test::RaveloProcesses> runs_;
     std::unique_ptr<RaveloApp> app_;
 };
 

@@ -1,6 +1,5 @@
 // Whole-process behaviour of start-up and exit: the real ravelo binary with its own user folder.
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,9 +10,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "RaveloProcesses.h"
 #include "TestHttpServer.h"
 #include "base/IniFile.h"
 
@@ -29,16 +28,8 @@ class RaveloProcessTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         user_ = fs::path(dir_.path().toStdString()) / "User";
+        runs_ = std::make_unique<test::RaveloProcesses>(user_, dir_.path().toStdString());
         ASSERT_TRUE(server_.Start());
-    }
-
-    void TearDown() override {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-        }
     }
 
     // A user folder that skips the first-start language question. ConfirmExit stays on (a signal
@@ -52,71 +43,21 @@ class RaveloProcessTest : public ::testing::Test {
             << extra;
     }
 
-    QProcess* Launch(const QStringList& extraArgs) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        if (geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        const fs::path ready =
-            fs::path(dir_.path().toStdString()) / ("ready-" + std::to_string(processes_.size()));
-        env.insert("RAVELO_READY_FILE", QString::fromStdString(ready.string()));
-        readyFiles_[p.get()] = ready;
-        p->setProcessEnvironment(env);
-        p->setProgram(RAVELO_EXECUTABLE);
-        QStringList args = extraArgs;
-        args << "--user-data-dir" << QString::fromStdString(user_.string());
-        p->setArguments(args);
-        p->start();
-        EXPECT_TRUE(p->waitForStarted(10000));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
+    QProcess* Launch(const QStringList& extraArgs) { return runs_->Launch(extraArgs); }
+    const fs::path& ReadyFile(const QProcess* p) const { return runs_->ReadyFile(p); }
+    ::testing::AssertionResult WaitReady(QProcess* p) const { return runs_->WaitReady(p); }
+    static ::testing::AssertionResult Terminate(QProcess* p) {
+        return test::RaveloProcesses::Terminate(p);
     }
 
     int Key(const char* key, int def = -99) const {
         return IniFile(user_ / "Ravelo.ini").GetInt("Settings", key, def);
     }
 
-    const fs::path& ReadyFile(const QProcess* p) const { return readyFiles_.at(p); }
-
-    // Start-up has finished, the deferred stage included, and the process still runs: it wrote
-    // its pid to the ready file and has not exited since.
-    ::testing::AssertionResult WaitReady(QProcess* p) const {
-        const fs::path& file = ReadyFile(p);
-        QTest::qWaitFor([&] { return fs::exists(file) || p->state() == QProcess::NotRunning; },
-                        kStartTimeoutMs);
-        std::string pid;
-        std::ifstream(file) >> pid;
-        if (pid != std::to_string(p->processId()))
-            return ::testing::AssertionFailure()
-                   << "ready file holds \"" << pid << "\"; state " << p->state() << " exit "
-                   << p->exitCode() << "\n"
-                   << p->readAllStandardError().right(3000).toStdString();
-        if (p->state() != QProcess::Running)
-            return ::testing::AssertionFailure() << "exited after start-up, code " << p->exitCode();
-        return ::testing::AssertionSuccess();
-    }
-
-    static ::testing::AssertionResult Terminate(QProcess* p) {
-        // An ended process has pid 0, and kill(0) would signal the test's whole process group.
-        const auto pid = static_cast<pid_t>(p->processId());
-        if (pid <= 0)
-            return ::testing::AssertionFailure()
-                   << "had already ended, exit " << p->exitCode() << "\n"
-                   << p->readAllStandardError().right(3000).toStdString();
-        ::kill(pid, SIGTERM);
-        if (QTest::qWaitFor([&] { return p->state() == QProcess::NotRunning; }, 30000) &&
-            p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "state " << p->state() << " exit " << p->exitCode() << "\n"
-               << p->readAllStandardError().right(3000).toStdString();
-    }
-
     QTemporaryDir dir_;
     fs::path user_;
     test::TestHttpServer server_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
-    std::unordered_map<const QProcess*, fs::path> readyFiles_;
+    std::unique_ptr<test::RaveloProcesses> runs_;
 };
 
 TEST_F(RaveloProcessTest, FirstStartCopiesEarlyDefaultsBeforeReadingAnyKey) {
