@@ -6,6 +6,7 @@
 // strip only forward to it and draw what it says.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ inline constexpr int None = -1, Plain = 0, Loading1 = 1, Loading2 = 2, Loading3 
 
 // Progress values of a view beyond 0..100.
 namespace progress {
-inline constexpr int Fresh = -1;   // never started loading
+inline constexpr int Fresh = -1;    // never started loading
 inline constexpr int Stopped = -10; // stopped by the user
 } // namespace progress
 
@@ -92,19 +93,21 @@ class PageCollection {
     int ProtectedCount() const;
 
     struct Insertion {
-        int position = 0;   // where the tab went
-        int selected = -1;  // the selected index afterwards
+        int position = 0;      // where the tab went
+        int selected = -1;     // the selected index afterwards
         bool activate = false; // the new page becomes the active one
         int renumberFrom = 0;  // tab texts to renumber from here on (Count() when none)
     };
     // AddPageTab: gives a pending page its tab by NewSequence and the placement flags, decides
     // the selection and whether the page becomes active (then clears activateOnShow), clears
-    // the placement flags and sets the tab image to Plain.
+    // the placement flags and sets the tab image to Plain. The page is made active here when
+    // `activate` is set (the shell shows that). A page that already has a tab keeps it (its
+    // index, nothing renumbered), an unknown one gives -2; an unknown NewSequence acts as 1.
     Insertion AddTab(PageId id, int newSequence, int activeNew);
 
     struct Removal {
-        int removed = -2;    // the index the tab had, -2 when it had none
-        PageId activate = 0; // the page to activate (only when the closed one was active)
+        int removed = -2;     // the index the tab had, -2 when it had none
+        PageId activate = 0;  // the page to activate (only when the closed one was active)
         bool wasLast = false; // no tab remains
     };
     // Removes a page's tab; when the page was the active one, the next active page follows
@@ -122,6 +125,8 @@ class PageCollection {
     // ---- OpenPage decisions ----
     // Step 3: the page to reuse for a new URL, or 0. navigate 0 or 1 only; `opener` may be 0.
     PageId FindReusable(int navigate, PageId opener, bool filteBlank) const;
+    // FindReusable, and a page found by walking the tabs is marked as reused by a navigation.
+    PageId TakeReusable(int navigate, PageId opener, bool filteBlank);
     // The new page of an opener's window: remembered with the time (for the 0.25 s rule).
     void SetLastChild(PageId opener, PageId child);
 
@@ -138,6 +143,8 @@ class PageCollection {
     std::vector<PageId> AlikeTargets(std::string_view text, bool byUrl) const;
 
     // ---- page window state ----
+    // These keep the page's tabIcon and savedTabImage themselves; a returned image is drawn as
+    // it is (not passed through TabImageFor again).
     // Toggles the lock; a protected page is left unchanged. Returns the image to show now, or
     // nullopt to leave the tab image alone (the page is loading).
     std::optional<int> ToggleLock(PageId id);
@@ -165,6 +172,19 @@ class PageCollection {
     // SetTabImage's rule: the image to show for `image`, or nullopt for no change.
     static std::optional<int> TabImageFor(int image, int current, bool showRead, bool showFavIcon,
                                           int siteIcon);
+    // TabImageFor applied to a page: stores the result in its tabIcon and returns it (nullopt:
+    // the tab keeps its image).
+    std::optional<int> ApplyTabImage(PageId id, int image, bool showRead, bool showFavIcon,
+                                     int siteIcon);
+    // The activation refresh when it is due (tabIcon 5 or 7, or a fresh page), applied and
+    // stored; nullopt when nothing changes.
+    std::optional<int> RefreshOnActivation(PageId id, bool showRead, bool showFavIcon,
+                                           int siteIcon);
+    // A finished load: a loading image becomes none for the active page and unread for any
+    // other, through the SetTabImage rule; nullopt when the page showed no loading image.
+    std::optional<int> FinishLoad(PageId id, bool showRead, bool showFavIcon, int siteIcon);
+    // The loading image for a progress of 0..100.
+    static int LoadingImage(int progress);
 
     // ---- texts ----
     // "%d-%s" with the 1-based position when showIndex, else the title; "about:blank" for an
@@ -183,6 +203,9 @@ class PageCollection {
     bool KeepsLastBlank(PageId id, int keepOnePage) const;
 
   private:
+    void Reindex(int from);
+    PageId FindReusableImpl(int navigate, PageId opener, bool filteBlank, bool* byTabs) const;
+
     const Clock& clock_;
     PageId nextId_ = 1;
     std::unordered_map<PageId, std::unique_ptr<Page>> pages_;
@@ -190,6 +213,7 @@ class PageCollection {
     int selected_ = -1;
     PageId active_ = 0;
     PageId lastActivated_ = 0;
+    std::unordered_map<PageId, int> position_; // tab index of every page that has a tab
 };
 
 // Batch opening: the first URL at once, the rest a few per tick.
@@ -200,6 +224,8 @@ class BatchOpener {
     std::optional<std::string> Queue(const std::vector<std::string>& urls, int maxWins);
     // One tick: up to 6 URLs when interval is 0, else 1.
     std::vector<std::string> Tick(int interval);
+    // A batch URL ending in ".exe" or ".EXE" goes to the desktop's "open" instead of a page.
+    static bool OpensOutside(std::string_view url);
     // "Stop Open Windows": the next tick stops.
     void Stop() { pending_.clear(); }
     bool Running() const { return running_; }
@@ -208,8 +234,7 @@ class BatchOpener {
     std::size_t PendingCount() const { return pending_.size(); }
 
   private:
-    std::vector<std::string> pending_; // front first
-    std::size_t next_ = 0;
+    std::deque<std::string> pending_; // front first
     bool running_ = false;
 };
 
