@@ -24,12 +24,19 @@ bool Contains(const std::string& haystack, std::string_view text) {
 }
 
 // Titles come from pages: a control character would break a tab or menu line.
-std::string Printable(std::string text) {
-    for (char& c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = ' ';
+void AppendPrintable(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.append(text);
+    for (std::size_t i = start; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b < 0x20 || b == 0x7F) out[i] = ' ';
     }
-    return text;
+}
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    AppendPrintable(out, text);
+    return out;
 }
 
 } // namespace
@@ -79,8 +86,8 @@ int PageCollection::FindTab(PageId id) const {
 
 int PageCollection::ProtectedCount() const {
     int n = 0;
-    for (PageId id : tabs_)
-        if (const Page* p = Find(id); p && p->Protected()) ++n;
+    for (const Page* p : tabPages_)
+        if (p->Protected()) ++n;
     return n;
 }
 
@@ -118,6 +125,7 @@ PageCollection::Insertion PageCollection::AddTab(PageId id, int newSequence, int
     pos = std::clamp(pos, 0, Count());
 
     tabs_.insert(tabs_.begin() + pos, id);
+    tabPages_.insert(tabPages_.begin() + pos, page);
     Reindex(pos);
     page->tabPending = false;
 
@@ -152,6 +160,7 @@ PageCollection::Removal PageCollection::RemoveTab(PageId id, int closeSequence) 
     const bool wasActive = active_ == id || (page && page->isActive);
 
     tabs_.erase(tabs_.begin() + w);
+    tabPages_.erase(tabPages_.begin() + w);
     position_.erase(id);
     Reindex(w);
     if (selected_ == w)
@@ -178,6 +187,9 @@ int PageCollection::MoveTab(int from, int onto) {
     const PageId moved = tabs_[from];
     tabs_.erase(tabs_.begin() + from);
     tabs_.insert(tabs_.begin() + onto, moved);
+    Page* movedPage = tabPages_[from];
+    tabPages_.erase(tabPages_.begin() + from);
+    tabPages_.insert(tabPages_.begin() + onto, movedPage);
     const int lo = std::min(from, onto), hi = std::max(from, onto);
     for (int i = lo; i <= hi; ++i)
         position_[tabs_[i]] = i;
@@ -221,13 +233,12 @@ PageId PageCollection::FindReusableImpl(int navigate, PageId opener, bool filteB
             }
         }
     }
-    for (PageId id : tabs_) {
-        const Page* p = Find(id);
-        if (!p || p->closing || p->progress >= 0) continue;
+    for (const Page* p : tabPages_) {
+        if (p->progress >= 0 || p->closing) continue;
         const std::string& shown = p->currentUrl.empty() ? p->title : p->currentUrl;
         if (shown == kBlank) {
             if (byTabs) *byTabs = true;
-            return id;
+            return p->id;
         }
     }
     return 0;
@@ -276,8 +287,8 @@ std::vector<PageId> PageCollection::CloseTargets(CloseScope scope, PageId refere
     if ((scope == CloseScope::LeftOfReference || scope == CloseScope::RightOfReference) && ref < 0)
         return out;
     for (int i = Count() - 1; i >= 0; --i) {
-        const Page* p = Find(tabs_[i]);
-        if (!p || p->locked || p->closing) continue;
+        const Page* p = tabPages_[i];
+        if (p->locked || p->closing) continue;
         bool take = true;
         switch (scope) {
         case CloseScope::All:
@@ -303,8 +314,8 @@ std::vector<PageId> PageCollection::CloseTargets(CloseScope scope, PageId refere
 std::vector<PageId> PageCollection::AlikeTargets(std::string_view text, bool byUrl) const {
     std::vector<PageId> out;
     for (int i = Count() - 1; i >= 0; --i) {
-        const Page* p = Find(tabs_[i]);
-        if (!p || p->locked || p->closing) continue;
+        const Page* p = tabPages_[i];
+        if (p->locked || p->closing) continue;
         if (Contains(byUrl ? p->currentUrl : p->ShownTitle(), text)) out.push_back(p->id);
     }
     return out;
@@ -341,8 +352,8 @@ std::optional<int> PageCollection::ToggleMark(PageId id) {
 std::vector<PageId> PageCollection::MarkAlike(std::string_view text) {
     std::vector<PageId> out;
     for (int i = Count() - 1; i >= 0; --i) {
-        Page* p = Find(tabs_[i]);
-        if (!p || p->closing || !Contains(p->currentUrl, text)) continue;
+        Page* p = tabPages_[i];
+        if (p->closing || !Contains(p->currentUrl, text)) continue;
         ToggleMark(p->id);
         out.push_back(p->id);
     }
@@ -376,10 +387,9 @@ PageCollection::GateRefusal PageCollection::RefusePassword(PageId id) {
     const int n = Count();
     const int start = std::max(FindTab(id), -1);
     for (int step = 1; step <= n; ++step) {
-        const PageId candidate = tabs_[(start + step) % n];
-        const Page* p = Find(candidate);
-        if (candidate == id || !p || p->Protected() || p->closing) continue;
-        result.activate = candidate;
+        const Page* p = tabPages_[(start + step) % n];
+        if (p->id == id || p->Protected() || p->closing) continue;
+        result.activate = p->id;
         return result;
     }
     result.openBlank = true;
@@ -447,12 +457,18 @@ int PageCollection::LoadingImage(int progress) {
 // ---- texts ----
 
 std::string PageCollection::TabText(int index, bool showIndex) const {
-    const Page* p = Find(At(index));
-    if (!p) return {};
+    if (index < 0 || index >= Count()) return {};
+    const Page* p = tabPages_[index];
     if (!p->fixedTitle.empty()) return Printable(p->fixedTitle);
-    std::string title = p->title.empty() ? std::string(kBlank) : Printable(p->title);
-    if (!showIndex) return title;
-    return std::to_string(index + 1) + "-" + title;
+    const std::string_view title = p->title.empty() ? kBlank : std::string_view(p->title);
+    std::string text;
+    if (showIndex) {
+        text.reserve(title.size() + 12);
+        text = std::to_string(index + 1);
+        text += '-';
+    }
+    AppendPrintable(text, title);
+    return text;
 }
 
 std::vector<PageCollection::WindowMenuEntry> PageCollection::WindowMenu(int menuSize) const {
@@ -460,11 +476,11 @@ std::vector<PageCollection::WindowMenuEntry> PageCollection::WindowMenu(int menu
     const int n = std::min(Count(), kWindowMenuMaxEntries);
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const Page* p = Find(tabs_[i]);
+        const Page* p = tabPages_[i];
         WindowMenuEntry entry;
         entry.command = kWindowMenuFirstCommand + i;
-        const std::string& shown = p ? p->ShownTitle() : std::string();
-        std::string text = shown.empty() ? std::string(kBlank) : Printable(shown);
+        const std::string& shown = p->ShownTitle();
+        std::string text = Printable(shown.empty() ? kBlank : std::string_view(shown));
         // A width of 0 or less would leave every entry empty: such a width cuts nothing.
         if (menuSize > 0) text = CutUtf8(text, static_cast<std::size_t>(menuSize));
         entry.text = std::move(text);

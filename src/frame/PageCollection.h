@@ -214,6 +214,7 @@ class PageCollection {
     PageId active_ = 0;
     PageId lastActivated_ = 0;
     std::unordered_map<PageId, int> position_; // tab index of every page that has a tab
+    std::vector<Page*> tabPages_;              // the pages of tabs_, in the same order
 };
 
 // Batch opening: the first URL at once, the rest a few per tick.
