@@ -164,7 +164,7 @@ PageCollection::Removal PageCollection::RemoveTab(PageId id, int closeSequence) 
     position_.erase(id);
     Reindex(w);
     if (selected_ == w)
-        selected_ = -1;
+        selected_ = wasActive ? -1 : std::max(FindTab(active_), -1);
     else if (selected_ > w)
         --selected_;
 

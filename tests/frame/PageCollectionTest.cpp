@@ -218,6 +218,12 @@ TEST_F(PageCollectionTest, RemovingAnotherTabKeepsTheActivePageAndItsSelection) 
     EXPECT_EQ(pages.At(2), ids[3]);
     ExpectIndexConsistent();
     EXPECT_EQ(pages.RemoveTab(ids[1], 2).removed, -2);
+
+    // A selected tab whose activation never came: the selection goes back to the active page.
+    pages.Select(0);
+    pages.RemoveTab(ids[0], 2);
+    EXPECT_EQ(pages.Active(), ids[3]);
+    EXPECT_EQ(pages.At(pages.Selected()), ids[3]);
 }
 
 TEST_F(PageCollectionTest, DestroyForgetsThePageAndItsTab) {
