@@ -91,7 +91,9 @@ TEST_F(MainFrameTest, PageTitleReachesTheWindows) {
     EXPECT_EQ(page->View()->currentUrl, Url("/one.html"));
 
     ASSERT_TRUE(WaitForTitle(page, "Fixture One"));
-    EXPECT_EQ(page->windowTitle(), "Fixture One");
+    EXPECT_EQ(page->ShownTitle(), "Fixture One");
+    // Maximised, the page window leaves its title to the main window (no second copy there).
+    EXPECT_TRUE(page->windowTitle().isEmpty());
     EXPECT_TRUE(WaitFor([&] { return frame_->windowTitle().contains("Fixture One"); }))
         << frame_->windowTitle().toStdString();
     EXPECT_TRUE(WaitFor([&] { return !frame_->AnyPageLoading(); }));
@@ -126,12 +128,12 @@ TEST_F(MainFrameTest, BackgroundPageGetsItsTabAtItsFirstNavigation) {
     CChildFrame* back = frame_->OpenPage(1, 2, Url("/two.html"), nullptr, false);
     ASSERT_NE(back, nullptr);
     EXPECT_NE(back, front);
-    EXPECT_TRUE(back->TabPending);
+    EXPECT_EQ(frame_->FindTab(back), -2);
     EXPECT_FALSE(back->isVisible());
     EXPECT_EQ(frame_->PageCount(), 1);
 
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
-    EXPECT_FALSE(back->TabPending);
+    EXPECT_GE(frame_->FindTab(back), 0);
     EXPECT_EQ(frame_->Pages().back(), back);
     EXPECT_EQ(frame_->ActivePage(), front); // ActiveNew 0: the new page stays behind
     EXPECT_FALSE(back->View()->isActive);
@@ -271,14 +273,15 @@ TEST_F(MainFrameTest, HomePageCloseAndSwitching) {
 }
 
 TEST_F(MainFrameTest, OnlyWorkingCommandsAreEnabled) {
-    const int working[] = {cmd::BlankPage, cmd::HomePage, cmd::Close,          cmd::CloseAll,
-                           cmd::AppExit,   cmd::Back,     cmd::Forward,        cmd::Refresh,
-                           cmd::Stop,      cmd::HideShow, cmd::PreviousWindow, cmd::NextWindow};
+    const int working[] = {cmd::BlankPage, cmd::HomePage,   cmd::Close,          cmd::CloseAll,
+                           cmd::AppExit,   cmd::Back,       cmd::Forward,        cmd::Refresh,
+                           cmd::Stop,      cmd::HideShow,   cmd::PreviousWindow, cmd::NextWindow,
+                           cmd::LockTab,   cmd::RefreshAll, cmd::StopAll};
     for (int id : working) {
         ASSERT_NE(frame_->Actions().Action(id), nullptr) << id;
         EXPECT_TRUE(frame_->Actions().Action(id)->isEnabled()) << id;
     }
-    const int notYet[] = {cmd::LockTab, cmd::CurrentPage, cmd::FromClipboard, cmd::RefreshAll};
+    const int notYet[] = {cmd::SaveAs, cmd::CurrentPage, cmd::FromClipboard, cmd::StopOpenWindows};
     for (int id : notYet) {
         ASSERT_NE(frame_->Actions().Action(id), nullptr) << id;
         EXPECT_FALSE(frame_->Actions().Action(id)->isEnabled()) << id;
@@ -298,7 +301,7 @@ TEST_F(MainFrameTest, MenusFollowTheLanguage) {
     EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&Datei");
     // The commands keep their handlers and states across the rebuild.
     EXPECT_TRUE(frame_->Actions().Action(cmd::BlankPage)->isEnabled());
-    EXPECT_FALSE(frame_->Actions().Action(cmd::LockTab)->isEnabled());
+    EXPECT_FALSE(frame_->Actions().Action(cmd::SaveAs)->isEnabled());
     frame_->RebuildMenus(language_); // the window keeps the language it is given
     EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&File");
 }

@@ -23,10 +23,26 @@ QString CChildFrame::ShownTitle() const {
 
 void CChildFrame::OnTitle(const QString& title) {
     title_ = title;
-    setWindowTitle(ShownTitle());
+    ShowOwnTitle();
+}
+
+void CChildFrame::ShowOwnTitle() {
+    // Maximised, the window has no title bar of its own and the main window shows the page's
+    // title itself; a text here would be appended to that title a second time.
+    setWindowTitle(isMaximized() ? QString() : ShownTitle());
+}
+
+void CChildFrame::changeEvent(QEvent* event) {
+    QMdiSubWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) ShowOwnTitle();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (!closed_ && closeGuard_ && !closeGuard_()) {
+        view_->closing = false;
+        event->ignore();
+        return;
+    }
     view_->closing = true;
     if (!closed_) emit aboutToClose(this);
     QMdiSubWindow::closeEvent(event);

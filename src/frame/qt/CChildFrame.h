@@ -3,6 +3,10 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include <functional>
+
+#include "frame/PageCollection.h"
+
 class QWebEngineProfile;
 
 namespace ravelo {
@@ -26,8 +30,11 @@ class CChildFrame : public QMdiSubWindow {
     const QString& Title() const { return title_; }
     QString ShownTitle() const;
 
-    bool ActivateOnShow = false; // become active when listed
-    bool TabPending = true;      // hidden, not listed yet
+    // The page this window shows in the main window's page collection.
+    PageId Id() const { return id_; }
+    void SetId(PageId id) { id_ = id; }
+    // Asked before the window closes: false keeps it open (the lock question, the last blank).
+    void SetCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
     // The close ran: the window has lost its tab and is only waiting to be deleted.
     bool IsClosed() const { return closed_; }
 
@@ -39,13 +46,17 @@ class CChildFrame : public QMdiSubWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void OnTitle(const QString& title);
+    void ShowOwnTitle();
 
     CRaveloView* view_ = nullptr;
     QString title_;
     bool closed_ = false;
+    PageId id_ = 0;
+    std::function<bool()> closeGuard_;
 };
 
 } // namespace ravelo

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/qt/QtText.h"
 #include "frame/TabOrder.h"
 #include "frame/qt/CChildFrame.h"
+#include "frame/qt/CTabBar.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
 #include "view/qt/CRaveloView.h"
@@ -39,12 +41,19 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     : QMainWindow(parent), settings_(settings), language_(&language), profile_(profile) {
     setWindowTitle(Text(str::AppTitle));
 
-    mdi_ = new QMdiArea(this);
-    mdi_->setViewMode(QMdiArea::TabbedView);
-    mdi_->setTabsMovable(true);
-    mdi_->setTabsClosable(true);
-    mdi_->setDocumentMode(true);
-    setCentralWidget(mdi_);
+    // The area shows the page windows; the strip of our own draws the collection's order.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    mdi_ = new QMdiArea(central);
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    CreateTabStrip();
+    // TabPos 1: the strip sits above the pages, 0 below them.
+    if (settings_.TabPos == 1) column->addWidget(tabBar_);
+    column->addWidget(mdi_, 1);
+    if (settings_.TabPos != 1) column->addWidget(tabBar_);
+    setCentralWidget(central);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
     addressToolBar_ = addToolBar(QStringLiteral("Address"));
@@ -58,6 +67,8 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
 
     // The bar keys are loaded before the window is made; the status bar shows as stored.
     statusBar()->setVisible(settings_.Status != 0);
+
+    connect(&openTimer_, &QTimer::timeout, this, &CMainFrame::OnOpenTimer);
 
     actions_ = new ActionRegistry(dispatcher_, this);
     RegisterCommands();
@@ -104,6 +115,7 @@ void CMainFrame::RegisterCommands() {
         if (CRaveloView* v = ActiveView()) v->Stop();
     });
     dispatcher_.On(cmd::HideShow, [this] { ShowHide(false); });
+    RegisterPageCommands();
 }
 
 QString CMainFrame::Text(int stringId) const {
@@ -128,209 +140,12 @@ void CMainFrame::UpdateCommandStates() {
     for (const CommandInfo& command : AllCommands())
         if (QAction* action = actions_->Action(command.id))
             action->setEnabled(dispatcher_.Handles(command.id));
+    // Only a running batch can be stopped.
+    if (QAction* stop = actions_->Action(cmd::StopOpenWindows)) stop->setEnabled(batch_.Running());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Page windows
-
-CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
-    // Parented to the main window while it has no tab, so it is never a window of its own.
-    auto* frame = new CChildFrame(profile_, this);
-    frame->hide();
-    frame->ActivateOnShow = activateOnShow;
-    CRaveloView* view = frame->View();
-    view->SetSilentQuery([this] { return settings_.Silent != 0; });
-    connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
-    connect(frame, &CChildFrame::pageClosing, this, &CMainFrame::OnPageClosing);
-    connect(view, &CRaveloView::firstNavigation, this, [this, frame] { AddPageTab(frame); });
-    connect(view, &CRaveloView::titleChanged, this, [this, frame] {
-        if (frame == ActivePage()) RefreshTitle();
-    });
-    connect(view, &CRaveloView::progressChanged, this, [this, frame] {
-        if (frame == ActivePage()) RefreshTitle();
-    });
-    connect(view, &CRaveloView::urlChanged, this, [this, frame](const QUrl& url) {
-        if (frame == ActivePage() && !url.isEmpty() && !address_->hasFocus())
-            address_->ShowUrl(url.toString());
-    });
-    return frame;
-}
-
-CChildFrame* CMainFrame::FindReusableBlank() const {
-    for (CChildFrame* page : Pages()) {
-        const CRaveloView* view = page->View();
-        if (view->closing) continue;
-        const QString url = view->currentUrl.isEmpty() ? page->windowTitle() : view->currentUrl;
-        if (view->progress < 0 && url == kBlank) return page;
-    }
-    return nullptr;
-}
-
-CChildFrame* CMainFrame::OpenPage(int navigate, int kind, const QString& url, CRaveloView* opener,
-                                  bool activate) {
-    const std::optional<std::string> fixed = FixNewWindowUrl(ToBytes(url));
-    if (!fixed) return nullptr;
-    const QString target = ToQString(*fixed);
-
-    const bool stripWasEmpty = PageCount() == 0;
-    CChildFrame* frame = nullptr;
-    bool reused = false;
-    if (navigate == CreateOnly || navigate == CreateOrReuse) {
-        frame = FindReusableBlank();
-        reused = frame != nullptr;
-    }
-    if (!frame) {
-        frame = CreatePageWindow(activate);
-        if (!frame) return nullptr;
-        // Shown at once when it is to come forward or nothing else is active.
-        if (activate || !ActivePage()) AddPageTab(frame);
-        if (activate && !target.isEmpty()) address_->ShowUrl(target);
-    }
-
-    CRaveloView* view = frame->View();
-    view->progress = CRaveloView::kProgressStarted;
-    Q_UNUSED(opener); // what a view inherits from its opener comes with the page view logic
-    if (navigate > 0 && kind == UrlKind) view->currentUrl = target;
-    if (reused && (stripWasEmpty || activate)) ActivatePage(frame);
-
-    if (navigate > 0) {
-        const int mode = kind == HomeKind ? 1 : kind == UrlKind ? 2 : 0;
-        view->InitialNavigate(mode, target, homePage_);
-    }
-    return frame;
-}
-
-void CMainFrame::AddPageTab(CChildFrame* frame) {
-    if (!frame || !frame->TabPending || frame->View()->closing) return;
-    frame->TabPending = false;
-    CChildFrame* previous = ActivePage();
-    const bool maximize = previous ? previous->isMaximized() : settings_.PageMax > 0;
-    frame->View()->firstShowPending = false;
-
-    mdi_->addSubWindow(frame);
-    if (maximize)
-        frame->showMaximized();
-    else
-        frame->show();
-
-    const bool comeForward = !previous || settings_.ActiveNew != 0 || frame->ActivateOnShow;
-    frame->ActivateOnShow = false;
-    if (comeForward)
-        ActivatePage(frame);
-    else if (previous)
-        ActivatePage(previous); // showing a sub-window activates it: keep the one that was
-    emit pageCountChanged(PageCount());
-}
-
-QList<CChildFrame*> CMainFrame::Pages() const {
-    QList<CChildFrame*> pages;
-    // The area keeps its windows in tab order, also after a tab was moved.
-    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-        auto* frame = qobject_cast<CChildFrame*>(w);
-        if (frame && !frame->TabPending && !frame->IsClosed()) pages.append(frame);
-    }
-    return pages;
-}
-
-int CMainFrame::PageCount() const {
-    return static_cast<int>(Pages().size());
-}
-
-bool CMainFrame::AnyPageLoading() const {
-    for (const CChildFrame* page : Pages())
-        if (page->View()->IsLoading()) return true;
-    return false;
-}
-
-CChildFrame* CMainFrame::ActivePage() const {
-    CChildFrame* frame = active_.data();
-    if (!frame || frame->TabPending || frame->IsClosed()) return nullptr;
-    return frame;
-}
-
-CRaveloView* CMainFrame::ActiveView() const {
-    CChildFrame* page = ActivePage();
-    return page ? page->View() : nullptr;
-}
-
-bool CMainFrame::SelectTab(int index) {
-    const auto pages = Pages();
-    if (index < 0 || index >= pages.size()) return false;
-    ActivatePage(pages[index]);
-    return true;
-}
-
-void CMainFrame::ActivatePage(CChildFrame* frame) {
-    if (!frame) return;
-    mdi_->setActiveSubWindow(frame);
-    // The area reports activation only while the application is active; keep our own record.
-    OnSubWindowActivated(frame);
-}
-
-void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
-    auto* frame = qobject_cast<CChildFrame*>(window);
-    if (!frame || frame->TabPending || frame->IsClosed()) return;
-    if (active_ == frame && frame->View()->isActive) return;
-    for (CChildFrame* page : Pages())
-        page->View()->isActive = page == frame;
-    active_ = frame;
-    const QString& url = frame->View()->currentUrl;
-    if (!url.isEmpty()) address_->ShowUrl(url);
-    RefreshTitle();
-    emit activePageChanged(frame);
-}
-
-void CMainFrame::SwitchWindow(int step) {
-    const auto pages = Pages();
-    if (pages.isEmpty()) return;
-    const int count = static_cast<int>(pages.size());
-    const int current = static_cast<int>(pages.indexOf(ActivePage()));
-    const int next = current < 0 ? 0 : ((current + step) % count + count) % count;
-    ActivatePage(pages[next]);
-}
-
-void CMainFrame::ClosePage(CChildFrame* frame) {
-    if (!frame || frame->View()->closing) return;
-    frame->View()->closing = true;
-    // Posted, so a command closing many windows finishes its walk before any tab goes.
-    QMetaObject::invokeMethod(
-        frame, [frame] { frame->close(); }, Qt::QueuedConnection);
-}
-
-void CMainFrame::CloseAll() {
-    const auto pages = Pages();
-    if (pages.isEmpty()) return;
-    if (settings_.ConfirmCloseAll != 0 && !AskYesNo(this, *language_, str::ReallyCloseAll)) return;
-    for (auto it = pages.crbegin(); it != pages.crend(); ++it)
-        ClosePage(*it);
-}
-
-void CMainFrame::OnPageAboutToClose(CChildFrame* frame) {
-    // The area activates a window of its own as it lets this one go: note what was true before.
-    closingActive_ = frame == active_.data() ? frame : nullptr;
-    closingIndex_ = static_cast<int>(Pages().indexOf(frame));
-}
-
-void CMainFrame::OnPageClosing(CChildFrame* frame) {
-    const bool wasListed = !frame->TabPending && closingIndex_ >= 0;
-    const bool wasActive = frame == closingActive_ || frame == active_.data();
-    const int removed = closingIndex_;
-    closingActive_ = nullptr;
-    closingIndex_ = -1;
-    if (wasActive) {
-        active_ = nullptr;
-        const auto rest = Pages();
-        const int next = TabToActivateAfterClose(
-            removed < 0 ? 0 : removed, static_cast<int>(rest.size()), settings_.CloseSequence);
-        if (next >= 0) ActivatePage(rest[next]);
-    }
-    if (PageCount() == 0) {
-        address_->ShowUrl({});
-        statusBar()->clearMessage();
-        RefreshTitle();
-    }
-    if (wasListed) emit pageCountChanged(PageCount());
-}
 
 // ---------------------------------------------------------------------------------------------
 // Address bar

@@ -5,10 +5,14 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "app/CommandDispatcher.h"
+#include "frame/PageCollection.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -21,6 +25,7 @@ class ActionRegistry;
 class AddressBar;
 class CChildFrame;
 class CRaveloView;
+class CTabBar;
 class Language;
 class Settings;
 
@@ -53,6 +58,9 @@ class CMainFrame : public QMainWindow {
                           bool activate);
     // Shows a hidden page window and gives it its tab (at its first admitted navigation).
     void AddPageTab(CChildFrame* frame);
+    // A batch: the first URL opens at once, the rest a few per tick of the open timer.
+    void QueueUrls(const std::vector<std::string>& urls);
+    bool BatchRunning() const { return batch_.Running(); }
 
     // Listed page windows in tab order.
     QList<CChildFrame*> Pages() const;
@@ -60,6 +68,11 @@ class CMainFrame : public QMainWindow {
     bool AnyPageLoading() const;
     CChildFrame* ActivePage() const;
     CRaveloView* ActiveView() const;
+    // Tab index of a page window, -2 when it has none.
+    int FindTab(const CChildFrame* frame) const;
+    // The collection the windows and the strip follow.
+    const PageCollection& Collection() const { return pages_; }
+    CTabBar* TabStrip() const { return tabBar_; }
     // Makes the window of tab index the active one; false when there is no such tab.
     bool SelectTab(int index);
     // Posts a close to a page window after marking its view closing; skips one already closing.
@@ -101,6 +114,8 @@ class CMainFrame : public QMainWindow {
 
   signals:
     void pageCountChanged(int count);
+    // A tick of a batch opened these many pages.
+    void batchTicked(int opened);
     void activePageChanged(CChildFrame* frame);
 
   protected:
@@ -108,7 +123,30 @@ class CMainFrame : public QMainWindow {
 
   private:
     CChildFrame* CreatePageWindow(bool activateOnShow);
-    CChildFrame* FindReusableBlank() const;
+    Page* PageOf(const CChildFrame* frame) const;
+    CChildFrame* FrameOf(PageId id) const;
+    // Copies what the view knows (URL, progress, title, closing) into the collection.
+    void SyncPage(CChildFrame* frame);
+    void SyncPages();
+    bool PasswordGate(CChildFrame* frame);
+    void RenumberTabs(int from);
+    void RefreshTabTips();
+    void SetTabImage(CChildFrame* frame, int image);
+    void ShowTabImage(PageId id, std::optional<int> image);
+    void OnPageTitle(CChildFrame* frame);
+    void OnPageProgress(CChildFrame* frame, int progress);
+    bool MayClose(CChildFrame* frame);
+    void CloseEach(const std::vector<PageId>& ids);
+    void CloseScoped(PageCollection::CloseScope scope);
+    // The tab menu's window while one of its commands runs, else the active one.
+    CChildFrame* ReferencePage() const;
+    void CreateTabStrip();
+    void ApplyTabStripSettings();
+    void RunTabAction(int index, int which);
+    void ToggleLock(CChildFrame* frame);
+    void ToggleMark(CChildFrame* frame);
+    void RegisterPageCommands();
+    void OnOpenTimer();
     void ActivatePage(CChildFrame* frame);
     void RegisterCommands();
     void BuildMenuBar();
@@ -137,9 +175,16 @@ class CMainFrame : public QMainWindow {
     QPointer<QWidget> monitor_;
     bool hotKeyRegistered_ = false;
     bool trayIconShown_ = false;
-    // The window being closed, if it was the active one, and its tab index then.
-    QPointer<CChildFrame> closingActive_;
-    int closingIndex_ = -1;
+    SteadyClock clock_;
+    PageCollection pages_{clock_};
+    std::map<PageId, QPointer<CChildFrame>> frames_;
+    CTabBar* tabBar_ = nullptr;
+    BatchOpener batch_;
+    QTimer openTimer_;
+    QPointer<CChildFrame> closing_;     // between its close and the removal of its tab
+    QPointer<CChildFrame> shownActive_; // the window the bars and the strip show as active
+    int contextTab_ = -1;               // the tab a tab-menu command applies to
+    bool fromTabMenu_ = false;
 };
 
 } // namespace ravelo

@@ -1,0 +1,524 @@
+// The main window's page windows: every decision comes from the page collection; this file
+// makes the windows, keeps the tab strip drawing the collection and runs the page commands.
+#include "frame/qt/CMainFrame.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include "app/Commands.h"
+#include "app/Language.h"
+#include "app/Settings.h"
+#include "app/StringTable.h"
+#include "app/qt/MessageBoxText.h"
+#include "app/qt/QtText.h"
+#include "frame/qt/CChildFrame.h"
+#include "frame/qt/CTabBar.h"
+#include "urlbar/UrlForms.h"
+#include "urlbar/qt/AddressBar.h"
+#include "view/qt/CRaveloView.h"
+
+namespace ravelo {
+
+namespace {
+
+const QString kBlank = QStringLiteral("about:blank");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The collection and the windows
+
+Page* CMainFrame::PageOf(const CChildFrame* frame) const {
+    return frame ? const_cast<PageCollection&>(pages_).Find(frame->Id()) : nullptr;
+}
+
+CChildFrame* CMainFrame::FrameOf(PageId id) const {
+    const auto it = frames_.find(id);
+    return it == frames_.end() ? nullptr : it->second.data();
+}
+
+void CMainFrame::SyncPage(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page) return;
+    const CRaveloView* view = frame->View();
+    page->currentUrl = ToBytes(view->currentUrl);
+    page->locationUrl = ToBytes(view->LocationUrl().toString());
+    page->progress = view->progress;
+    page->closing = view->closing || frame->IsClosed();
+    page->title = ToBytes(frame->Title());
+}
+
+void CMainFrame::SyncPages() {
+    for (const auto& [id, frame] : frames_)
+        if (frame) SyncPage(frame);
+}
+
+CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
+    // Parented to the main window while it has no tab, so it is never a window of its own.
+    auto* frame = new CChildFrame(profile_, this);
+    frame->hide();
+    const PageId id = pages_.Create(activateOnShow);
+    frame->SetId(id);
+    frames_[id] = frame;
+    CRaveloView* view = frame->View();
+    view->SetSilentQuery([this] { return settings_.Silent != 0; });
+    frame->SetCloseGuard([this, frame] { return MayClose(frame); });
+    connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
+    connect(frame, &CChildFrame::pageClosing, this, &CMainFrame::OnPageClosing);
+    connect(frame, &QObject::destroyed, this, [this, id] {
+        frames_.erase(id);
+        pages_.Destroy(id);
+    });
+    connect(view, &CRaveloView::firstNavigation, this, [this, frame] { AddPageTab(frame); });
+    connect(view, &CRaveloView::titleChanged, this, [this, frame] { OnPageTitle(frame); });
+    connect(view, &CRaveloView::progressChanged, this,
+            [this, frame](int progress) { OnPageProgress(frame, progress); });
+    connect(view, &CRaveloView::urlChanged, this, [this, frame](const QUrl& url) {
+        SyncPage(frame);
+        if (frame == ActivePage() && !url.isEmpty() && !address_->hasFocus())
+            address_->ShowUrl(url.toString());
+    });
+    return frame;
+}
+
+CChildFrame* CMainFrame::OpenPage(int navigate, int kind, const QString& url, CRaveloView* opener,
+                                  bool activate) {
+    const std::optional<std::string> fixed = FixNewWindowUrl(ToBytes(url));
+    if (!fixed) return nullptr;
+    const QString target = ToQString(*fixed);
+
+    SyncPages();
+    const bool stripWasEmpty = pages_.Count() == 0;
+    PageId openerId = 0;
+    for (const auto& [id, frame] : frames_)
+        if (frame && frame->View() == opener) openerId = id;
+
+    CChildFrame* frame = nullptr;
+    bool reused = false;
+    if (const PageId again = pages_.TakeReusable(navigate, openerId, settings_.FilteBlank != 0)) {
+        frame = FrameOf(again);
+        reused = frame != nullptr;
+    }
+    if (!frame) {
+        frame = CreatePageWindow(activate);
+        if (!frame) return nullptr;
+        // Shown at once when it is to come forward or nothing else is active.
+        if (activate || !ActivePage()) AddPageTab(frame);
+        if (activate && !target.isEmpty()) address_->ShowUrl(target);
+    }
+
+    CRaveloView* view = frame->View();
+    view->progress = CRaveloView::kProgressStarted;
+    if (navigate > 0 && kind == UrlKind) view->currentUrl = target;
+    SyncPage(frame);
+    if (reused && (stripWasEmpty || activate)) ActivatePage(frame);
+
+    if (navigate > 0) {
+        const int mode = kind == HomeKind ? 1 : kind == UrlKind ? 2 : 0;
+        view->InitialNavigate(mode, target, homePage_);
+    }
+    return frame;
+}
+
+void CMainFrame::AddPageTab(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page || !page->tabPending || frame->View()->closing) return;
+    CChildFrame* previous = ActivePage();
+    // Maximised like the active window, or by the stored arrangement when none is active.
+    const bool maximize = previous ? previous->isMaximized() : settings_.PageMax > 0;
+    settings_.PageMax = maximize ? 1 : 0;
+    frame->View()->firstShowPending = false;
+
+    const PageCollection::Insertion ins =
+        pages_.AddTab(frame->Id(), settings_.NewSequence, settings_.ActiveNew);
+    tabBar_->InsertTab(ins.position, {});
+    RenumberTabs(ins.renumberFrom);
+    tabBar_->SetTabImage(ins.position, page->tabIcon);
+
+    mdi_->addSubWindow(frame);
+    if (maximize)
+        frame->showMaximized();
+    else
+        frame->show();
+
+    if (ins.activate)
+        ActivatePage(frame);
+    else if (previous)
+        ActivatePage(previous); // showing a sub-window activates it: keep the one that was
+    if (!ins.activate && ins.selected >= 0) tabBar_->SetCurrentIndex(ins.selected);
+    RefreshTabTips();
+    emit pageCountChanged(PageCount());
+}
+
+QList<CChildFrame*> CMainFrame::Pages() const {
+    QList<CChildFrame*> pages;
+    for (PageId id : pages_.Tabs())
+        if (CChildFrame* frame = FrameOf(id)) pages.append(frame);
+    return pages;
+}
+
+int CMainFrame::PageCount() const {
+    return pages_.Count();
+}
+
+bool CMainFrame::AnyPageLoading() const {
+    for (const CChildFrame* page : Pages())
+        if (page->View()->IsLoading()) return true;
+    return false;
+}
+
+CChildFrame* CMainFrame::ActivePage() const {
+    CChildFrame* frame = FrameOf(pages_.Active());
+    if (!frame || frame->IsClosed()) return nullptr;
+    return frame;
+}
+
+CRaveloView* CMainFrame::ActiveView() const {
+    CChildFrame* page = ActivePage();
+    return page ? page->View() : nullptr;
+}
+
+int CMainFrame::FindTab(const CChildFrame* frame) const {
+    return frame ? pages_.FindTab(frame->Id()) : -2;
+}
+
+bool CMainFrame::SelectTab(int index) {
+    CChildFrame* frame = FrameOf(pages_.At(index));
+    if (!frame) return false;
+    ActivatePage(frame);
+    return true;
+}
+
+void CMainFrame::ActivatePage(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page || page->tabPending || frame->IsClosed()) return;
+    if (pages_.NeedsPassword(frame->Id()) && !PasswordGate(frame)) return;
+    mdi_->setActiveSubWindow(frame);
+    // The area reports activation only while the application is active; keep our own record.
+    OnSubWindowActivated(frame);
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+    auto* frame = qobject_cast<CChildFrame*>(window);
+    Page* page = PageOf(frame);
+    if (!page || page->tabPending || frame->IsClosed()) return;
+    if (closing_) return; // the area's own choice while a window goes; the collection decides
+    if (shownActive_ == frame && pages_.Active() == frame->Id() && page->isActive) return;
+    shownActive_ = frame;
+    if (page->progress == progress::Stopped) frame->View()->progress = progress::Fresh;
+    pages_.SetActive(frame->Id());
+    for (const auto& [id, other] : frames_)
+        if (other) other->View()->isActive = id == frame->Id();
+    const int index = pages_.FindTab(frame->Id());
+    tabBar_->SetCurrentIndex(index);
+    ShowTabImage(frame->Id(), pages_.RefreshOnActivation(frame->Id(), settings_.ShowRead != 0,
+                                                         settings_.ShowFavIcon != 0, tabimg::None));
+    const QString& url = frame->View()->currentUrl;
+    if (!url.isEmpty()) address_->ShowUrl(url);
+    statusBar()->clearMessage();
+    RefreshTitle();
+    emit activePageChanged(frame);
+}
+
+bool CMainFrame::PasswordGate(CChildFrame* frame) {
+    // The protection dialogs come with the page state commands; until then nothing is asked.
+    Q_UNUSED(frame);
+    return true;
+}
+
+void CMainFrame::SwitchWindow(int step) {
+    SelectTab(pages_.StepTarget(step));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tab texts and images
+
+void CMainFrame::RenumberTabs(int from) {
+    SyncPages();
+    for (int i = std::max(0, from); i < pages_.Count(); ++i)
+        tabBar_->SetTabText(i, ToQString(pages_.TabText(i, settings_.ShowIndex != 0)));
+}
+
+void CMainFrame::RefreshTabTips() {
+    for (int i = 0; i < pages_.Count(); ++i) {
+        const Page* page = pages_.Find(pages_.At(i));
+        if (!page || page->closing) continue;
+        const CChildFrame* frame = FrameOf(page->id);
+        tabBar_->SetTabToolTip(i, frame ? frame->ShownTitle() : kBlank);
+    }
+}
+
+void CMainFrame::SetTabImage(CChildFrame* frame, int image) {
+    Page* page = PageOf(frame);
+    if (!page) return;
+    ShowTabImage(page->id, pages_.ApplyTabImage(page->id, image, settings_.ShowRead != 0,
+                                                settings_.ShowFavIcon != 0, tabimg::None));
+}
+
+void CMainFrame::ShowTabImage(PageId id, std::optional<int> image) {
+    if (!image) return;
+    const int index = pages_.FindTab(id);
+    if (index >= 0) tabBar_->SetTabImage(index, *image);
+}
+
+void CMainFrame::OnPageTitle(CChildFrame* frame) {
+    SyncPage(frame);
+    const int index = FindTab(frame);
+    if (index >= 0) {
+        tabBar_->SetTabText(index, ToQString(pages_.TabText(index, settings_.ShowIndex != 0)));
+        tabBar_->SetTabToolTip(index, frame->ShownTitle());
+    }
+    if (frame == ActivePage()) RefreshTitle();
+}
+
+void CMainFrame::OnPageProgress(CChildFrame* frame, int progress) {
+    SyncPage(frame);
+    Page* page = PageOf(frame);
+    if (!page) return;
+    if (progress >= 0 && progress < 100)
+        SetTabImage(frame, PageCollection::LoadingImage(progress));
+    else
+        ShowTabImage(page->id, pages_.FinishLoad(page->id, settings_.ShowRead != 0,
+                                                 settings_.ShowFavIcon != 0, tabimg::None));
+    if (frame == ActivePage()) RefreshTitle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void CMainFrame::ClosePage(CChildFrame* frame) {
+    if (!frame || frame->View()->closing) return;
+    frame->View()->closing = true;
+    SyncPage(frame);
+    // Posted, so a command closing many windows finishes its walk before any tab goes.
+    QMetaObject::invokeMethod(
+        frame, [frame] { frame->close(); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::MayClose(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page) return true;
+    SyncPage(frame);
+    if (page->locked && settings_.ConfirmCloseLock == 1 &&
+        !AskYesNo(this, *language_, str::ReallyCloseLocked))
+        return false;
+    if (pages_.KeepsLastBlank(page->id, settings_.KeepOnePage)) return false;
+    return true;
+}
+
+void CMainFrame::CloseEach(const std::vector<PageId>& ids) {
+    for (PageId id : ids)
+        ClosePage(FrameOf(id));
+}
+
+CChildFrame* CMainFrame::ReferencePage() const {
+    if (fromTabMenu_) return FrameOf(pages_.At(contextTab_));
+    return ActivePage();
+}
+
+void CMainFrame::CloseAll() {
+    SyncPages();
+    if (pages_.Count() == 0) return;
+    if (settings_.ConfirmCloseAll != 0 && !AskYesNo(this, *language_, str::ReallyCloseAll)) return;
+    CloseEach(pages_.CloseTargets(PageCollection::CloseScope::All, 0));
+}
+
+void CMainFrame::CloseScoped(PageCollection::CloseScope scope) {
+    SyncPages();
+    const CChildFrame* reference = ReferencePage();
+    if (pages_.Count() == 0) return;
+    if (scope == PageCollection::CloseScope::AllButReference &&
+        settings_.ConfirmCloseAllKeepCur != 0 && !AskYesNo(this, *language_, str::ReallyCloseAll))
+        return;
+    CloseEach(pages_.CloseTargets(scope, reference ? reference->Id() : 0));
+}
+
+void CMainFrame::OnPageAboutToClose(CChildFrame* frame) {
+    // The area activates a window of its own as it lets this one go; the collection decides.
+    closing_ = frame;
+}
+
+void CMainFrame::OnPageClosing(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page) return;
+    const bool wasListed = !page->tabPending;
+    const bool wasActive = frame->Id() == pages_.Active() && page->isActive;
+    closing_ = nullptr;
+    page->closing = true;
+    const PageCollection::Removal removal = pages_.RemoveTab(frame->Id(), settings_.CloseSequence);
+    if (removal.removed >= 0) {
+        tabBar_->RemoveTab(removal.removed);
+        if (settings_.ShowIndex != 0) RenumberTabs(removal.removed);
+        RefreshTabTips();
+    }
+    if (wasActive && removal.activate) ActivatePage(FrameOf(removal.activate));
+    if (pages_.Count() == 0) {
+        address_->ShowUrl({});
+        statusBar()->clearMessage();
+        RefreshTitle();
+        if (wasListed && settings_.KeepOnePage == 1)
+            QMetaObject::invokeMethod(
+                this, [this] { dispatcher_.Execute(cmd::BlankPage); }, Qt::QueuedConnection);
+    }
+    if (wasListed) emit pageCountChanged(PageCount());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tab strip
+
+void CMainFrame::CreateTabStrip() {
+    tabBar_ = new CTabBar(this);
+    tabBar_->setObjectName(QStringLiteral("TabBar"));
+    ApplyTabStripSettings();
+    connect(tabBar_, &CTabBar::tabSelected, this, [this](int index) { SelectTab(index); });
+    connect(tabBar_, &CTabBar::tabMoved, this, [this](int from, int to) {
+        pages_.MoveTab(from, to);
+        if (settings_.ShowIndex != 0) RenumberTabs(std::min(from, to));
+        RefreshTabTips();
+    });
+    connect(tabBar_, &CTabBar::emptyAreaDoubleClicked, this, [this](Qt::MouseButton button) {
+        dispatcher_.Execute(button == Qt::RightButton ? settings_.RDbClickTabBlank
+                                                      : settings_.LDbClickTabBlank);
+    });
+    connect(tabBar_, &CTabBar::tabActionRequested, this,
+            [this](int index, int which) { RunTabAction(index, which); });
+    connect(tabBar_, &CTabBar::clickCloseRequested, this,
+            [this](int index) { ClosePage(FrameOf(pages_.At(index))); });
+    connect(tabBar_, &CTabBar::wheelStep, this, [this](int step) { SwitchWindow(step); });
+    connect(tabBar_, &CTabBar::textDropped, this, [this](int index, const QString& text) {
+        if (CChildFrame* frame = FrameOf(pages_.At(index))) {
+            frame->View()->Navigate(text);
+            return;
+        }
+        if (CChildFrame* frame = OpenPage(CreateOnly, UrlKind, {}, nullptr, false))
+            frame->View()->Navigate(text);
+    });
+    // The Ctrl+digit keys select the first ten tabs.
+    for (int digit = 0; digit <= 9; ++digit) {
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, digit] {
+            const int index = pages_.NumberTarget(digit);
+            if (index >= 0) SelectTab(index);
+        });
+    }
+}
+
+void CMainFrame::ApplyTabStripSettings() {
+    tabBar_->SetStyle(settings_.TabStyle);
+    tabBar_->SetColours(settings_.UnSelColor, settings_.UnSelFontColor, settings_.SelFontColor,
+                        settings_.SepColor);
+    tabBar_->SetFacingDown(settings_.TabPos == 0);
+    tabBar_->SetMultiLine(settings_.MultiLineTab != 0);
+    tabBar_->SetAutoTab(settings_.AutoTab != 0, settings_.MaxTabWidth, settings_.MinTabWidth);
+    tabBar_->SetShowDot(settings_.ShowDot != 0);
+    tabBar_->SetTabSize(settings_.TabSize);
+    tabBar_->SetWheelOnTab(settings_.WheelOnTab != 0);
+    tabBar_->SetClickClose(settings_.ClickClose);
+}
+
+void CMainFrame::RunTabAction(int index, int which) {
+    CChildFrame* frame = FrameOf(pages_.At(index));
+    Page* page = PageOf(frame);
+    if (!page) return;
+    // A protected window takes no tab action unless it is the active one.
+    if (page->Protected() && frame != ActivePage()) return;
+    const int action = which == 0   ? settings_.AllowDBC
+                       : which == 1 ? settings_.AllowMC
+                                    : settings_.AllowRC;
+    switch (action) {
+    case 1:
+        ClosePage(frame);
+        break;
+    case 5:
+        ToggleLock(frame);
+        break;
+    case 6:
+        frame->View()->Refresh();
+        break;
+    default: // saving comes with the page-saving commands
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batch opening
+
+void CMainFrame::QueueUrls(const std::vector<std::string>& urls) {
+    const std::optional<std::string> first = batch_.Queue(urls, settings_.MaxWins);
+    if (!first) return;
+    OpenPage(CreateOrReuse, UrlKind, ToQString(*first), nullptr, false);
+    if (!batch_.Running()) return;
+    openTimer_.start(BatchOpener::PeriodMs(settings_.Interval));
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnOpenTimer() {
+    const std::vector<std::string> urls = batch_.Tick(settings_.Interval);
+    for (const std::string& url : urls) {
+        if (BatchOpener::OpensOutside(url))
+            QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(url)));
+        else
+            OpenPage(CreateOrReuse, UrlKind, ToQString(url), nullptr, false);
+    }
+    if (!batch_.Running()) {
+        openTimer_.stop();
+        UpdateCommandStates();
+    }
+    emit batchTicked(static_cast<int>(urls.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page window state
+
+void CMainFrame::ToggleLock(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page) return;
+    SyncPage(frame);
+    ShowTabImage(page->id, pages_.ToggleLock(page->id));
+}
+
+void CMainFrame::ToggleMark(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page) return;
+    SyncPage(frame);
+    ShowTabImage(page->id, pages_.ToggleMark(page->id));
+}
+
+void CMainFrame::RegisterPageCommands() {
+    using Scope = PageCollection::CloseScope;
+    dispatcher_.On(cmd::CloseAllKeepCurrent, [this] { CloseScoped(Scope::AllButReference); });
+    dispatcher_.On(cmd::TabCloseAllKeepCurrent, [this] { CloseScoped(Scope::AllButReference); });
+    dispatcher_.On(cmd::CloseAllLeftTabs, [this] { CloseScoped(Scope::LeftOfReference); });
+    dispatcher_.On(cmd::CloseAllRightTabs, [this] { CloseScoped(Scope::RightOfReference); });
+    dispatcher_.On(cmd::CloseAllUnmarkedTabs, [this] { CloseScoped(Scope::UnMarked); });
+    dispatcher_.On(cmd::TabClose, [this] { ClosePage(ReferencePage()); });
+    dispatcher_.On(cmd::LockTab, [this] { ToggleLock(ActivePage()); });
+    dispatcher_.On(cmd::TabLock, [this] { ToggleLock(ReferencePage()); });
+    dispatcher_.On(cmd::MarkTab, [this] { ToggleMark(ActivePage()); });
+    dispatcher_.On(cmd::TabMark, [this] { ToggleMark(ReferencePage()); });
+    auto forbid = [this](CChildFrame* frame) {
+        if (Page* page = PageOf(frame)) page->navigationLocked = !page->navigationLocked;
+    };
+    dispatcher_.On(cmd::ForbidAutoNavigate, [this, forbid] { forbid(ActivePage()); });
+    dispatcher_.On(cmd::TabForbidAutoNavigate, [this, forbid] { forbid(ReferencePage()); });
+    dispatcher_.On(cmd::StopOpenWindows, [this] { batch_.Stop(); });
+    dispatcher_.On(cmd::RefreshAll, [this] {
+        const auto pages = Pages();
+        for (auto it = pages.crbegin(); it != pages.crend(); ++it)
+            (*it)->View()->Refresh();
+    });
+    dispatcher_.On(cmd::StopAll, [this] {
+        for (CChildFrame* frame : Pages())
+            frame->View()->Stop();
+    });
+}
+
+} // namespace ravelo

@@ -1,0 +1,189 @@
+// Page windows on the real engine: where tabs go, which one becomes active, batches, locks and
+// the strip's own input, seen the way a user meets them.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestHttpServer.h"
+#include "app/Commands.h"
+#include "app/Language.h"
+#include "app/Settings.h"
+#include "frame/qt/CChildFrame.h"
+#include "frame/qt/CMainFrame.h"
+#include "frame/qt/CTabBar.h"
+#include "view/qt/BrowserEngine.h"
+#include "view/qt/CRaveloView.h"
+
+namespace ravelo {
+namespace {
+
+constexpr int kLoadTimeoutMs = 20000;
+
+class PageWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start());
+        for (int i = 0; i < 40; ++i) {
+            const QString path = QStringLiteral("/p%1.html").arg(i);
+            server_.Route(path, QByteArray("<!doctype html><title>P") + QByteArray::number(i) +
+                                    "</title><body>page</body>");
+        }
+        settings_.ActiveNew = 0;
+        settings_.ActiveFileNew = 1;
+        settings_.ConfirmCloseAll = 0;
+        settings_.ConfirmCloseLock = 0;
+        settings_.Silent = 1;
+        engine_ = std::make_unique<BrowserEngine>(QString());
+    }
+
+    void MakeFrame() {
+        frame_ = std::make_unique<CMainFrame>(settings_, language_, engine_->Profile());
+        frame_->resize(900, 700);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    }
+
+    void TearDown() override {
+        frame_.reset();
+        engine_.reset();
+        QCoreApplication::processEvents();
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int ms = kLoadTimeoutMs) {
+        return QTest::qWaitFor(done, ms);
+    }
+    QString Url(int i) const { return server_.Url(QStringLiteral("/p%1.html").arg(i)).toString(); }
+
+    // Opens n pages in the foreground, one after another at the end of the strip.
+    std::vector<CChildFrame*> OpenTail(int n) {
+        const int keep = settings_.NewSequence;
+        settings_.NewSequence = 0;
+        std::vector<CChildFrame*> made;
+        for (int i = 0; i < n; ++i)
+            made.push_back(frame_->OpenPage(2, 2, Url(i), nullptr, true));
+        settings_.NewSequence = keep;
+        return made;
+    }
+
+    int IndexOf(CChildFrame* f) const { return frame_->FindTab(f); }
+
+    test::TestHttpServer server_;
+    Settings settings_;
+    Language language_;
+    std::unique_ptr<BrowserEngine> engine_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(PageWindowsTest, BackgroundTabsFollowNewSequence) {
+    struct Case {
+        int newSequence;
+        int newTabAt;      // where the background page's tab goes
+        int selectedAfter; // the selected index afterwards (the same page as before)
+    };
+    for (const Case c : {Case{1, 3, 2}, Case{2, 2, 3}}) {
+        SCOPED_TRACE(c.newSequence);
+        MakeFrame();
+        const auto pages = OpenTail(5);
+        ASSERT_EQ(frame_->PageCount(), 5);
+        ASSERT_TRUE(frame_->SelectTab(2));
+        CChildFrame* third = pages[2];
+        settings_.NewSequence = c.newSequence;
+        CChildFrame* back = frame_->OpenPage(1, 2, Url(20), nullptr, false);
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 6; }));
+        EXPECT_EQ(IndexOf(back), c.newTabAt);
+        EXPECT_EQ(frame_->ActivePage(), third);
+        EXPECT_EQ(IndexOf(third), c.selectedAfter);
+        EXPECT_EQ(frame_->Collection().Selected(), c.selectedAfter);
+        EXPECT_EQ(frame_->TabStrip()->CurrentIndex(), c.selectedAfter);
+        frame_.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PageWindowsTest, ClosingTheFirstActiveTabActivatesTheNewFirst) {
+    settings_.CloseSequence = 2;
+    MakeFrame();
+    const auto pages = OpenTail(3);
+    ASSERT_TRUE(frame_->SelectTab(0));
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::Close));
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    EXPECT_EQ(frame_->ActivePage(), pages[1]);
+    EXPECT_EQ(IndexOf(pages[1]), 0);
+    EXPECT_EQ(frame_->TabStrip()->CurrentIndex(), 0);
+}
+
+TEST_F(PageWindowsTest, BatchOpensOneThenSixPerTickAndStops) {
+    settings_.Interval = 0;
+    settings_.MaxWins = 100;
+    MakeFrame();
+    std::vector<std::string> urls;
+    for (int i = 0; i < 30; ++i)
+        urls.push_back(Url(i).toStdString());
+    std::vector<int> ticks;
+    QObject::connect(frame_.get(), &CMainFrame::batchTicked, [&](int opened) {
+        ticks.push_back(opened);
+        // "Stop Open Windows" right after the first tick.
+        if (ticks.size() == 1) frame_->Dispatcher().Execute(cmd::StopOpenWindows);
+    });
+    frame_->QueueUrls(urls);
+    EXPECT_TRUE(frame_->BatchRunning());
+    ASSERT_TRUE(WaitFor([&] { return !frame_->BatchRunning(); }));
+    ASSERT_GE(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0], 6);
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 7; }));
+    EXPECT_EQ(frame_->PageCount(), 7);
+}
+
+TEST_F(PageWindowsTest, CloseAllLeavesExactlyTheLockedTabs) {
+    MakeFrame();
+    const auto pages = OpenTail(4);
+    for (int locked : {1, 3}) {
+        ASSERT_TRUE(frame_->SelectTab(locked));
+        ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::LockTab));
+    }
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::CloseAll));
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    const auto left = frame_->Pages();
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0], pages[1]);
+    EXPECT_EQ(left[1], pages[3]);
+}
+
+TEST_F(PageWindowsTest, CtrlRightClickLocksTheTabUnderThePointer) {
+    settings_.AllowRC = 5;
+    MakeFrame();
+    const auto pages = OpenTail(3);
+    CTabBar* strip = frame_->TabStrip();
+    const QPoint at = strip->TabRect(1).center();
+    QTest::mouseClick(strip, Qt::RightButton, Qt::ControlModifier, at);
+    const Page* page = frame_->Collection().Find(pages[1]->Id());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->locked);
+    EXPECT_FALSE(frame_->Collection().Find(pages[0]->Id())->locked);
+}
+
+TEST_F(PageWindowsTest, EightTabsInAFourHundredPixelStripGetTheClampedWidth) {
+    settings_.AutoTab = 1;
+    settings_.TabStyle = 1;
+    settings_.MaxTabWidth = 100;
+    settings_.MinTabWidth = 50;
+    MakeFrame();
+    frame_->resize(400, 600);
+    OpenTail(8);
+    CTabBar* strip = frame_->TabStrip();
+    ASSERT_TRUE(WaitFor([&] { return strip->width() == 400; }));
+    ASSERT_TRUE(WaitFor([&] { return strip->TabRect(7).width() == 50; }));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(strip->TabRect(i).width(), 50) << i;
+}
+
+} // namespace
+} // namespace ravelo
