@@ -3,10 +3,14 @@
 #include "app/qt/MessageBoxText.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -69,6 +73,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     statusBar()->setVisible(settings_.Status != 0);
 
     connect(&openTimer_, &QTimer::timeout, this, &CMainFrame::OnOpenTimer);
+    setAcceptDrops(true);
 
     actions_ = new ActionRegistry(dispatcher_, this);
     RegisterCommands();
@@ -127,6 +132,13 @@ void CMainFrame::BuildMenuBar() {
     TranslateMenu(root, "MenuMain", *language_);
     QMenuBar* bar = menuBar();
     PopulateMenuBar(bar, root, *actions_, language_);
+    // The Window menu (the one before Help) lists the tabs each time it opens.
+    const auto menus = bar->actions();
+    if (menus.size() >= 2) {
+        if (QMenu* window = menus[menus.size() - 2]->menu())
+            connect(window, &QMenu::aboutToShow, this,
+                    [this, window] { RebuildWindowMenu(window); });
+    }
     UpdateCommandStates();
 }
 
@@ -221,6 +233,16 @@ bool CMainFrame::StatusBarVisible() const {
 
 void CMainFrame::SetStatusBarVisible(bool visible) {
     statusBar()->setVisible(visible);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    OpenDroppedFiles(event->mimeData()->urls(), event->modifiers());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

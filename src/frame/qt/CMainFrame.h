@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+#include <QVector>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "frame/PageCollection.h"
 
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 class QWebEngineProfile;
@@ -26,6 +30,7 @@ class AddressBar;
 class CChildFrame;
 class CRaveloView;
 class CTabBar;
+class TabImages;
 class Language;
 class Settings;
 
@@ -118,8 +123,16 @@ class CMainFrame : public QMainWindow {
     void batchTicked(int opened);
     void activePageChanged(CChildFrame* frame);
 
+  public:
+    // Files dropped on the main window, in the order of the drop.
+    void OpenDroppedFiles(const QList<QUrl>& urls, Qt::KeyboardModifiers modifiers);
+    // The Window menu's tab entries start here.
+    static constexpr int kWindowMenuTabsAt = 9;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     CChildFrame* CreatePageWindow(bool activateOnShow);
@@ -146,6 +159,11 @@ class CMainFrame : public QMainWindow {
     void ToggleLock(CChildFrame* frame);
     void ToggleMark(CChildFrame* frame);
     void RegisterPageCommands();
+    void ShowTabMenu(int index, const QPoint& globalPos);
+    void RebuildWindowMenu(QMenu* menu);
+    void Arrange(int command);
+    void OpenFromClipboard();
+    void AnimateIcon();
     void OnOpenTimer();
     void ActivatePage(CChildFrame* frame);
     void RegisterCommands();
@@ -179,6 +197,12 @@ class CMainFrame : public QMainWindow {
     PageCollection pages_{clock_};
     std::map<PageId, QPointer<CChildFrame>> frames_;
     CTabBar* tabBar_ = nullptr;
+    std::unique_ptr<TabImages> tabImages_;
+    QVector<QPixmap> animFrames_;
+    QTimer iconTimer_;
+    int iconTicks_ = 0;
+    int iconFrame_ = 0;
+    bool iconLoading_ = false;
     BatchOpener batch_;
     QTimer openTimer_;
     QPointer<CChildFrame> closing_;     // between its close and the removal of its tab

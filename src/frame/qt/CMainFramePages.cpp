@@ -3,10 +3,14 @@
 #include "frame/qt/CMainFrame.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
@@ -14,12 +18,16 @@
 
 #include "app/Commands.h"
 #include "app/Language.h"
+#include "app/MenuResource.h"
 #include "app/Settings.h"
 #include "app/StringTable.h"
+#include "app/qt/MenuBuilder.h"
 #include "app/qt/MessageBoxText.h"
 #include "app/qt/QtText.h"
+#include "frame/DroppedFiles.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CTabBar.h"
+#include "frame/qt/TabImages.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
 #include "view/qt/CRaveloView.h"
@@ -359,6 +367,7 @@ void CMainFrame::OnPageClosing(CChildFrame* frame) {
         RefreshTabTips();
     }
     if (wasActive && removal.activate) ActivatePage(FrameOf(removal.activate));
+    tabBar_->SetCurrentIndex(pages_.Selected());
     if (pages_.Count() == 0) {
         address_->ShowUrl({});
         statusBar()->clearMessage();
@@ -376,6 +385,20 @@ void CMainFrame::OnPageClosing(CChildFrame* frame) {
 void CMainFrame::CreateTabStrip() {
     tabBar_ = new CTabBar(this);
     tabBar_->setObjectName(QStringLiteral("TabBar"));
+    const QString skins = ToQString(settings_.SkinFolder);
+    const QString skin = ToQString(settings_.SkinName);
+    tabImages_ = std::make_unique<TabImages>();
+    tabImages_->LoadSkin(skins, skin);
+    tabBar_->SetImages(tabImages_.get());
+    animFrames_ = TabImages::LoadAnimFrames(skins, skin);
+    if (!animFrames_.isEmpty()) setWindowIcon(QIcon(animFrames_.front()));
+    connect(&iconTimer_, &QTimer::timeout, this, &CMainFrame::AnimateIcon);
+    if (settings_.AnimateIcon) iconTimer_.start(250);
+    connect(tabBar_, &CTabBar::contextMenuRequested, this, &CMainFrame::ShowTabMenu);
+    tabBar_->SetCloseArmFilter([this](int index) {
+        const Page* page = pages_.Find(pages_.At(index));
+        return page && !(page->Protected() && page->id != pages_.Active());
+    });
     ApplyTabStripSettings();
     connect(tabBar_, &CTabBar::tabSelected, this, [this](int index) { SelectTab(index); });
     connect(tabBar_, &CTabBar::tabMoved, this, [this](int from, int to) {
@@ -409,6 +432,142 @@ void CMainFrame::CreateTabStrip() {
             if (index >= 0) SelectTab(index);
         });
     }
+}
+
+void CMainFrame::ShowTabMenu(int index, const QPoint& globalPos) {
+    CChildFrame* frame = FrameOf(pages_.At(index));
+    Page* page = PageOf(frame);
+    if (!page) return;
+    if (page->Protected() && frame != ActivePage()) {
+        MessageBoxText(this, *language_, str::PageProtected, QMessageBox::Ok,
+                       QMessageBox::Information);
+        return;
+    }
+    MenuItem root = TabMenu();
+    TranslateMenu(root, "MenuTab", *language_);
+    QMenu* menu = BuildMenu(root, *actions_, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The check marks show this window's states.
+    auto check = [this](int id, bool on) {
+        if (QAction* action = actions_->Action(id)) {
+            action->setCheckable(true);
+            action->setChecked(on);
+        }
+    };
+    check(cmd::TabLock, page->locked);
+    check(cmd::TabProtect, page->Protected());
+    check(cmd::TabMark, page->Marked());
+    check(cmd::TabForbidAutoNavigate, page->navigationLocked);
+    contextTab_ = index;
+    // The commands apply to this tab while they run from the menu.
+    connect(menu, &QMenu::triggered, this, [this] { fromTabMenu_ = true; });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { fromTabMenu_ = false; }, Qt::QueuedConnection);
+    });
+    menu->popup(globalPos);
+}
+
+void CMainFrame::RebuildWindowMenu(QMenu* menu) {
+    // Entries from position 9 on are the tabs.
+    const auto actions = menu->actions();
+    for (qsizetype i = kWindowMenuTabsAt; i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    SyncPages();
+    for (const PageCollection::WindowMenuEntry& entry : pages_.WindowMenu(settings_.MenuSize)) {
+        QAction* action = menu->addAction(ToQString(entry.text));
+        const int id = entry.command;
+        connect(action, &QAction::triggered, this, [this, id] { dispatcher_.Execute(id); });
+        if (entry.isDefault) menu->setDefaultAction(action);
+    }
+}
+
+void CMainFrame::Arrange(int command) {
+    if (!pages_.ArrangementAllowed()) {
+        MessageBoxText(this, *language_, str::ArrangeRefused, QMessageBox::Ok,
+                       QMessageBox::Information);
+        return;
+    }
+    CChildFrame* active = ActivePage();
+    switch (command) {
+    case cmd::WindowCascade:
+        for (CChildFrame* frame : Pages())
+            frame->showNormal();
+        mdi_->cascadeSubWindows();
+        settings_.PageMax = 2;
+        break;
+    case cmd::WindowTileHorz:
+    case cmd::WindowTileVert:
+        for (CChildFrame* frame : Pages())
+            frame->showNormal();
+        mdi_->tileSubWindows();
+        settings_.PageMax = 2;
+        break;
+    case cmd::WindowRestore:
+        if (active) active->showNormal();
+        settings_.PageMax = 3;
+        break;
+    case cmd::WindowMinimize:
+        if (active) active->showMinimized();
+        settings_.PageMax = 3;
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OpenFromClipboard() {
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    const std::string bytes = ToBytes(text);
+    for (const char* refused : {"javascript:", "vbscript:", "mailto:"})
+        if (bytes.rfind(refused, 0) == 0) {
+            MessageBoxText(this, *language_, str::InvalidUrl, QMessageBox::Ok,
+                           QMessageBox::Information);
+            return;
+        }
+    if (text.isEmpty()) return;
+    OpenPage(CreateOrReuse, UrlKind, ToQString(CompleteTyped(bytes)), nullptr,
+             settings_.ActiveFileNew != 0);
+}
+
+void CMainFrame::OpenDroppedFiles(const QList<QUrl>& urls, Qt::KeyboardModifiers modifiers) {
+    for (const QUrl& url : urls) {
+        const QString text = url.isLocalFile()
+                                 ? ToQString(DroppedFileText(std::filesystem::path(
+                                       QFile::encodeName(url.toLocalFile()).toStdString())))
+                                 : url.toString();
+        if (modifiers & Qt::ShiftModifier) {
+            if (CRaveloView* view = ActiveView()) {
+                view->Navigate(text);
+                continue;
+            }
+            OpenPage(CreateOrReuse, UrlKind, text, nullptr, false);
+        } else {
+            OpenPage(CreateOrReuse, UrlKind, text, nullptr, true);
+        }
+    }
+}
+
+void CMainFrame::AnimateIcon() {
+    // Every sixth tick looks whether a page loads; while one does, every tick shows a frame.
+    if (++iconTicks_ % 6 == 0) {
+        iconLoading_ = false;
+        for (CChildFrame* frame : Pages()) {
+            const int p = frame->View()->progress;
+            if (p > 0 && p < 100) iconLoading_ = true;
+        }
+    }
+    if (animFrames_.isEmpty()) return;
+    if (iconLoading_) {
+        iconFrame_ = (iconFrame_ + 1) % animFrames_.size();
+    } else if (iconFrame_ == 0) {
+        return;
+    } else {
+        iconFrame_ = 0;
+    }
+    setWindowIcon(QIcon(animFrames_[iconFrame_]));
 }
 
 void CMainFrame::ApplyTabStripSettings() {
@@ -510,6 +669,36 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::ForbidAutoNavigate, [this, forbid] { forbid(ActivePage()); });
     dispatcher_.On(cmd::TabForbidAutoNavigate, [this, forbid] { forbid(ReferencePage()); });
     dispatcher_.On(cmd::StopOpenWindows, [this] { batch_.Stop(); });
+    for (int id : {cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowTileVert, cmd::WindowRestore,
+                   cmd::WindowMinimize})
+        dispatcher_.On(id, [this, id] { Arrange(id); });
+    dispatcher_.On(cmd::CurrentPage, [this] {
+        const CRaveloView* view = ActiveView();
+        OpenPage(CreateOrReuse, UrlKind, view ? view->currentUrl : kBlank, nullptr,
+                 settings_.ActiveFileNew != 0);
+    });
+    dispatcher_.On(cmd::TabNewWindow, [this] {
+        if (const CChildFrame* frame = FrameOf(pages_.At(contextTab_)))
+            OpenPage(CreateOrReuse, UrlKind, frame->View()->currentUrl, nullptr, false);
+    });
+    dispatcher_.On(cmd::FromClipboard, [this] { OpenFromClipboard(); });
+    // Ctrl+N and the New button run the New menu's entry chosen by NewWindow.
+    dispatcher_.On(cmd::NewWindowButton, [this] {
+        static constexpr int kByPosition[] = {cmd::BlankPage,
+                                              0,
+                                              cmd::HomePage,
+                                              cmd::FromClipboard,
+                                              0,
+                                              cmd::SelectedText,
+                                              cmd::SelectedLinks,
+                                              0,
+                                              cmd::CurrentPage,
+                                              cmd::CurrentUpPage,
+                                              cmd::CurrentRootPage};
+        const int at = settings_.NewWindow;
+        if (at >= 0 && at < static_cast<int>(std::size(kByPosition)) && kByPosition[at])
+            dispatcher_.Execute(kByPosition[at]);
+    });
     dispatcher_.On(cmd::RefreshAll, [this] {
         const auto pages = Pages();
         for (auto it = pages.crbegin(); it != pages.crend(); ++it)
