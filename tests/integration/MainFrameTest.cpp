@@ -281,7 +281,8 @@ TEST_F(MainFrameTest, OnlyWorkingCommandsAreEnabled) {
         ASSERT_NE(frame_->Actions().Action(id), nullptr) << id;
         EXPECT_TRUE(frame_->Actions().Action(id)->isEnabled()) << id;
     }
-    const int notYet[] = {cmd::SaveAs, cmd::CurrentPage, cmd::FromClipboard, cmd::StopOpenWindows};
+    const int notYet[] = {cmd::SaveAs, cmd::SelectedText, cmd::CurrentRootPage,
+                          cmd::StopOpenWindows};
     for (int id : notYet) {
         ASSERT_NE(frame_->Actions().Action(id), nullptr) << id;
         EXPECT_FALSE(frame_->Actions().Action(id)->isEnabled()) << id;

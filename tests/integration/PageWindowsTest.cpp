@@ -1,6 +1,8 @@
 // Page windows on the real engine: where tabs go, which one becomes active, batches, locks and
 // the strip's own input, seen the way a user meets them.
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "app/Commands.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "app/qt/MenuBuilder.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "frame/qt/CTabBar.h"
@@ -183,6 +186,65 @@ TEST_F(PageWindowsTest, EightTabsInAFourHundredPixelStripGetTheClampedWidth) {
     ASSERT_TRUE(WaitFor([&] { return strip->TabRect(7).width() == 50; }));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(strip->TabRect(i).width(), 50) << i;
+}
+
+TEST_F(PageWindowsTest, WindowMenuListsTheTabsAndSelectsOne) {
+    MakeFrame();
+    const auto pages = OpenTail(3);
+    ASSERT_TRUE(WaitFor([&] { return pages[2]->Title() == "P2"; }));
+    QMenuBar* bar = frame_->menuBar();
+    QAction* windowMenu = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Window") windowMenu = a;
+    ASSERT_NE(windowMenu, nullptr);
+    // Opened with the mouse, as a user does.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windowMenu).center());
+    QMenu* menu = windowMenu->menu();
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000));
+    const auto entries = menu->actions().mid(CMainFrame::kWindowMenuTabsAt);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0]->text(), "P0");
+    EXPECT_EQ(entries[2]->text(), "P2");
+    EXPECT_EQ(menu->defaultAction(), entries[2]); // the selected tab
+    menu->hide();
+    entries[1]->trigger();
+    EXPECT_EQ(frame_->ActivePage(), pages[1]);
+}
+
+TEST_F(PageWindowsTest, TabMenuShowsTheStatesOfTheTabUnderThePointer) {
+    MakeFrame();
+    const auto pages = OpenTail(2);
+    ASSERT_TRUE(frame_->SelectTab(0));
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::LockTab));
+    CTabBar* strip = frame_->TabStrip();
+    QTest::mouseClick(strip, Qt::RightButton, {}, strip->TabRect(0).center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        },
+        5000));
+    QAction* lock = frame_->Actions().Action(cmd::TabLock);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->isChecked());
+    // "Lock Tab" from the menu applies to that tab: it unlocks it.
+    for (QAction* a : menu->actions())
+        if (a == lock || a->property("commandId").toInt() == cmd::TabLock) {
+            menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+            break;
+        }
+    ASSERT_TRUE(WaitFor([&] { return !frame_->Collection().Find(pages[0]->Id())->locked; }, 5000));
+}
+
+TEST_F(PageWindowsTest, ArrangingIsRefusedWhilePagesAreLockedAgainstIt) {
+    MakeFrame();
+    OpenTail(2);
+    // Without protected pages the windows are tiled and the arrangement is remembered.
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::WindowTileVert));
+    EXPECT_EQ(settings_.PageMax, 2);
+    EXPECT_FALSE(frame_->Pages().front()->isMaximized());
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "frame/TabOrder.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CTabBar.h"
+#include "frame/qt/TabImages.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
 #include "view/qt/CRaveloView.h"
