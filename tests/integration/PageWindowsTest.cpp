@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,32 @@ class PageWindowsTest : public ::testing::Test {
     }
 
     int IndexOf(CChildFrame* f) const { return frame_->FindTab(f); }
+
+    // Answers the dialogs that will open, one after another, as a user does: each answer types
+    // its text (if any) into the focused widget and presses Enter.
+    void AnswerDialogs(std::vector<QString> answers) {
+        auto left = std::make_shared<std::vector<QString>>(std::move(answers));
+        auto* timer = new QTimer(frame_.get());
+        auto last = std::make_shared<QPointer<QWidget>>();
+        QObject::connect(timer, &QTimer::timeout, [timer, left, last] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last->data() || !modal->isVisible()) return;
+            *last = modal;
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || focus->window() != modal) focus = modal;
+            if (!left->empty()) {
+                if (!left->front().isEmpty()) QTest::keyClicks(focus, left->front());
+                left->erase(left->begin());
+            }
+            QTest::keyClick(focus, Qt::Key_Return);
+            if (left->empty()) timer->stop();
+        });
+        timer->start(20);
+    }
+
+    bool IsProtected(CChildFrame* f) const {
+        return frame_->Collection().Find(f->Id())->Protected();
+    }
 
     test::TestHttpServer server_;
     Settings settings_;
@@ -245,6 +273,54 @@ TEST_F(PageWindowsTest, ArrangingIsRefusedWhilePagesAreLockedAgainstIt) {
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::WindowTileVert));
     EXPECT_EQ(settings_.PageMax, 2);
     EXPECT_FALSE(frame_->Pages().front()->isMaximized());
+}
+
+TEST_F(PageWindowsTest, FailedPasswordWhenEveryTabIsProtectedOpensABlankPage) {
+    MakeFrame();
+    const auto pages = OpenTail(2);
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(frame_->SelectTab(i));
+        AnswerDialogs({QStringLiteral("secret")});
+        ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ProtectTab));
+        ASSERT_TRUE(IsProtected(pages[i]));
+    }
+    ASSERT_EQ(frame_->ActivePage(), pages[1]);
+    // Switching to the other protected page asks; a wrong password, then OK on the message.
+    AnswerDialogs({QStringLiteral("wrong"), QString()});
+    frame_->SelectTab(0);
+    ASSERT_EQ(frame_->PageCount(), 3);
+    CChildFrame* blank = frame_->ActivePage();
+    ASSERT_NE(blank, nullptr);
+    EXPECT_NE(blank, pages[0]);
+    EXPECT_NE(blank, pages[1]);
+    EXPECT_EQ(blank->View()->currentUrl, "about:blank");
+    EXPECT_EQ(frame_->TabStrip()->CurrentIndex(), IndexOf(blank));
+}
+
+TEST_F(PageWindowsTest, FailedPasswordAmongUnprotectedTabsActivatesTheNextOne) {
+    MakeFrame();
+    const auto pages = OpenTail(3);
+    ASSERT_TRUE(frame_->SelectTab(0));
+    AnswerDialogs({QStringLiteral("secret")});
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ProtectTab));
+    ASSERT_TRUE(frame_->SelectTab(2));
+    // An empty answer is a wrong one; then OK on the message.
+    AnswerDialogs({QString(), QString()});
+    frame_->SelectTab(0);
+    EXPECT_EQ(frame_->PageCount(), 3);
+    EXPECT_EQ(frame_->ActivePage(), pages[1]);
+    // The right password lets the page come forward.
+    AnswerDialogs({QStringLiteral("secret")});
+    frame_->SelectTab(0);
+    EXPECT_EQ(frame_->ActivePage(), pages[0]);
+}
+
+TEST_F(PageWindowsTest, AnEmptyPasswordProtectsNothing) {
+    MakeFrame();
+    const auto pages = OpenTail(1);
+    AnswerDialogs({QString()});
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ProtectTab));
+    EXPECT_FALSE(IsProtected(pages[0]));
 }
 
 } // namespace

@@ -18,7 +18,13 @@ CChildFrame::CChildFrame(QWebEngineProfile* profile, QWidget* parent) : QMdiSubW
 CChildFrame::~CChildFrame() = default;
 
 QString CChildFrame::ShownTitle() const {
+    if (!fixedTitle_.isEmpty()) return fixedTitle_;
     return title_.isEmpty() ? QStringLiteral("about:blank") : title_;
+}
+
+void CChildFrame::SetFixedTitle(const QString& title) {
+    fixedTitle_ = title;
+    ShowOwnTitle();
 }
 
 void CChildFrame::OnTitle(const QString& title) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "frame/PageCollection.h"
+#include "frame/PagePassword.h"
 
 class QWebEngineProfile;
 
@@ -26,9 +27,13 @@ class CChildFrame : public QMdiSubWindow {
 
     CRaveloView* View() const { return view_; }
 
-    // The page's title as last reported; the window text shows it ("about:blank" while empty).
+    // The page's title as last reported; the window text shows it ("about:blank" while empty),
+    // or the fixed title when one is set.
     const QString& Title() const { return title_; }
     QString ShownTitle() const;
+    void SetFixedTitle(const QString& title);
+    // The protection password's digest (never the password itself).
+    PagePassword& Password() { return password_; }
 
     // The page this window shows in the main window's page collection.
     PageId Id() const { return id_; }
@@ -56,6 +61,8 @@ class CChildFrame : public QMdiSubWindow {
     QString title_;
     bool closed_ = false;
     PageId id_ = 0;
+    QString fixedTitle_;
+    PagePassword password_;
     std::function<bool()> closeGuard_;
 };
 

@@ -216,11 +216,11 @@ void CMainFrame::BringToFront() {
 }
 
 void CMainFrame::ShowHide(bool fromHandoff) {
-    // Protected pages would ask for their password here unless the request is a hand-off.
-    Q_UNUSED(fromHandoff);
     if (!isVisible() || isMinimized()) {
         BringToFront();
-        return;
+        // A protected active page asks first, unless a second start asked for the window; a
+        // wrong password or Cancel goes on to hide it again.
+        if (fromHandoff || PassesActivePageProtection()) return;
     }
     // Hide only when there is a way back.
     if (!hotKeyRegistered_ && !trayIconShown_ && !MonitorVisible()) return;

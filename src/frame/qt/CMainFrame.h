@@ -16,6 +16,8 @@
 
 #include "app/CommandDispatcher.h"
 #include "frame/PageCollection.h"
+#include "frame/PagePassword.h"
+#include "frame/SiteIcons.h"
 
 class QMdiArea;
 class QMenu;
@@ -31,6 +33,7 @@ class CChildFrame;
 class CRaveloView;
 class CTabBar;
 class TabImages;
+class SiteIconFetcher;
 class Language;
 class Settings;
 
@@ -88,6 +91,8 @@ class CMainFrame : public QMainWindow {
 
     // Show or hide the main window (the show/hide command, hot key, tray, hand-off).
     void ShowHide(bool fromHandoff);
+    // Asks for the active page's password when it is protected; true when it may be shown.
+    bool PassesActivePageProtection();
     // Shows, un-minimises, raises and activates the main window.
     void BringToFront();
     // Ways back to a hidden window; hiding is allowed only when one exists.
@@ -142,6 +147,12 @@ class CMainFrame : public QMainWindow {
     void SyncPage(CChildFrame* frame);
     void SyncPages();
     bool PasswordGate(CChildFrame* frame);
+    // The password dialog for a protected window: nullopt on Cancel, else whether it matched.
+    std::optional<bool> AskPagePassword(CChildFrame* frame);
+    void ToggleProtection(CChildFrame* frame);
+    void AskFixedTitle();
+    int SiteIconOf(const Page& page);
+    void OnSiteIcon(const QString& root, const QIcon& icon);
     void RenumberTabs(int from);
     void RefreshTabTips();
     void SetTabImage(CChildFrame* frame, int image);
@@ -198,6 +209,9 @@ class CMainFrame : public QMainWindow {
     std::map<PageId, QPointer<CChildFrame>> frames_;
     CTabBar* tabBar_ = nullptr;
     std::unique_ptr<TabImages> tabImages_;
+    SiteIcons siteIcons_;
+    SiteIconFetcher* iconFetcher_ = nullptr;
+    RememberedSecret remembered_; // the password dialog's last values, for this run only
     QVector<QPixmap> animFrames_;
     QTimer iconTimer_;
     int iconTicks_ = 0;

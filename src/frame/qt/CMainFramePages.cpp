@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/Commands.h"
@@ -21,12 +22,16 @@
 #include "app/MenuResource.h"
 #include "app/Settings.h"
 #include "app/StringTable.h"
+#include "app/qt/InputTextDialog.h"
 #include "app/qt/MenuBuilder.h"
 #include "app/qt/MessageBoxText.h"
 #include "app/qt/QtText.h"
 #include "frame/DroppedFiles.h"
+#include "frame/SiteIcons.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CTabBar.h"
+#include "frame/qt/PasswordDialog.h"
+#include "frame/qt/SiteIconFetcher.h"
 #include "frame/qt/TabImages.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
@@ -88,6 +93,9 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
     connect(view, &CRaveloView::titleChanged, this, [this, frame] { OnPageTitle(frame); });
     connect(view, &CRaveloView::progressChanged, this,
             [this, frame](int progress) { OnPageProgress(frame, progress); });
+    connect(view->Page(), &QWebEnginePage::iconChanged, this, [this, frame](const QIcon& icon) {
+        if (!icon.isNull()) iconFetcher_->Offer(frame->View()->Page()->url(), icon);
+    });
     connect(view, &CRaveloView::urlChanged, this, [this, frame](const QUrl& url) {
         SyncPage(frame);
         if (frame == ActivePage() && !url.isEmpty() && !address_->hasFocus())
@@ -235,10 +243,73 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     emit activePageChanged(frame);
 }
 
+std::optional<bool> CMainFrame::AskPagePassword(CChildFrame* frame) {
+    auto answer =
+        PasswordDialog::Ask(this, *language_, remembered_.Password(), remembered_.Remember());
+    if (!answer) return std::nullopt;
+    const bool match = frame->Password().Matches(answer->password);
+    if (match) remembered_.Update(answer->password, answer->remember);
+    WipeSecret(answer->password);
+    return match;
+}
+
 bool CMainFrame::PasswordGate(CChildFrame* frame) {
-    // The protection dialogs come with the page state commands; until then nothing is asked.
-    Q_UNUSED(frame);
-    return true;
+    // The page stays out of sight while its password is asked.
+    frame->View()->hide();
+    const std::optional<bool> match = AskPagePassword(frame);
+    frame->View()->show();
+    if (match && *match) return true;
+    if (match)
+        MessageBoxText(this, *language_, str::PasswordIncorrect, QMessageBox::Ok,
+                       QMessageBox::Warning);
+    const PageCollection::GateRefusal refusal = pages_.RefusePassword(frame->Id());
+    if (refusal.openBlank) {
+        const int keep = settings_.ActiveNew;
+        settings_.ActiveNew = 1;
+        OpenPage(AlwaysNew, BlankKind, {}, nullptr, true);
+        settings_.ActiveNew = keep;
+        address_->setFocus();
+    } else if (CChildFrame* next = FrameOf(refusal.activate)) {
+        ActivatePage(next);
+    }
+    // The strip shows the window that is active now.
+    tabBar_->SetCurrentIndex(pages_.Selected());
+    return false;
+}
+
+void CMainFrame::ToggleProtection(CChildFrame* frame) {
+    Page* page = PageOf(frame);
+    if (!page) return;
+    SyncPage(frame);
+    auto answer =
+        PasswordDialog::Ask(this, *language_, remembered_.Password(), remembered_.Remember());
+    if (!answer) return;
+    if (!page->Protected()) {
+        // An empty password protects nothing.
+        if (!answer->password.empty() && frame->Password().Set(answer->password)) {
+            remembered_.Update(answer->password, answer->remember);
+            ShowTabImage(page->id, pages_.SetProtected(page->id, true));
+        }
+    } else if (frame->Password().Matches(answer->password)) {
+        frame->Password().Clear();
+        remembered_.Update(answer->password, answer->remember);
+        ShowTabImage(page->id, pages_.SetProtected(page->id, false));
+    } else {
+        MessageBoxText(this, *language_, str::PasswordIncorrect, QMessageBox::Ok,
+                       QMessageBox::Warning);
+    }
+    WipeSecret(answer->password);
+}
+
+bool CMainFrame::PassesActivePageProtection() {
+    CChildFrame* frame = ActivePage();
+    Page* page = PageOf(frame);
+    if (!page || !page->Protected()) return true;
+    const std::optional<bool> match = AskPagePassword(frame);
+    if (match && !*match)
+        MessageBoxText(this, *language_, str::PasswordIncorrect, QMessageBox::Ok,
+                       QMessageBox::Warning);
+    return match && *match;
 }
 
 void CMainFrame::SwitchWindow(int step) {
@@ -267,7 +338,32 @@ void CMainFrame::SetTabImage(CChildFrame* frame, int image) {
     Page* page = PageOf(frame);
     if (!page) return;
     ShowTabImage(page->id, pages_.ApplyTabImage(page->id, image, settings_.ShowRead != 0,
-                                                settings_.ShowFavIcon != 0, tabimg::None));
+                                                settings_.ShowFavIcon != 0, SiteIconOf(*page)));
+}
+
+int CMainFrame::SiteIconOf(const Page& page) {
+    if (settings_.ShowFavIcon == 0) return tabimg::None;
+    const SiteIcons::Lookup found = siteIcons_.Find(page.currentUrl);
+    if (found.kind == SiteIcons::Lookup::Kind::Icon) return found.index;
+    if (found.kind == SiteIcons::Lookup::Kind::Fetch) iconFetcher_->Fetch(found.root);
+    return tabimg::None;
+}
+
+void CMainFrame::OnSiteIcon(const QString& root, const QIcon& icon) {
+    const std::string key = ToBytes(root);
+    if (!siteIcons_.Wants(key)) return;
+    const int index = tabBar_->AddSiteIcon(icon);
+    if (!siteIcons_.IconFound(key, index)) return;
+    // Every tab of that site that shows no state of its own takes the icon.
+    SyncPages();
+    for (PageId id : pages_.Tabs()) {
+        Page* page = pages_.Find(id);
+        if (!page || SiteRoot(page->currentUrl) != key) continue;
+        const int now = page->tabIcon;
+        if (now == tabimg::None || now == tabimg::Unread || now == tabimg::Read)
+            ShowTabImage(id, pages_.ApplyTabImage(id, now == tabimg::None ? tabimg::None : now,
+                                                  settings_.ShowRead != 0, true, index));
+    }
 }
 
 void CMainFrame::ShowTabImage(PageId id, std::optional<int> image) {
@@ -294,7 +390,7 @@ void CMainFrame::OnPageProgress(CChildFrame* frame, int progress) {
         SetTabImage(frame, PageCollection::LoadingImage(progress));
     else
         ShowTabImage(page->id, pages_.FinishLoad(page->id, settings_.ShowRead != 0,
-                                                 settings_.ShowFavIcon != 0, tabimg::None));
+                                                 settings_.ShowFavIcon != 0, SiteIconOf(*page)));
     if (frame == ActivePage()) RefreshTitle();
 }
 
@@ -385,6 +481,10 @@ void CMainFrame::OnPageClosing(CChildFrame* frame) {
 void CMainFrame::CreateTabStrip() {
     tabBar_ = new CTabBar(this);
     tabBar_->setObjectName(QStringLiteral("TabBar"));
+    iconFetcher_ = new SiteIconFetcher(this);
+    connect(iconFetcher_, &SiteIconFetcher::iconReady, this, &CMainFrame::OnSiteIcon);
+    connect(iconFetcher_, &SiteIconFetcher::iconMissing, this,
+            [this](const QString& root) { siteIcons_.IconMissing(ToBytes(root)); });
     const QString skins = ToQString(settings_.SkinFolder);
     const QString skin = ToQString(settings_.SkinName);
     tabImages_ = std::make_unique<TabImages>();
@@ -651,6 +751,26 @@ void CMainFrame::ToggleMark(CChildFrame* frame) {
     ShowTabImage(page->id, pages_.ToggleMark(page->id));
 }
 
+void CMainFrame::AskFixedTitle() {
+    // Always the tab the menu was opened on; with Shift every window takes the title.
+    CChildFrame* frame = FrameOf(pages_.At(contextTab_));
+    if (!frame) frame = ActivePage();
+    Page* page = PageOf(frame);
+    if (!page) return;
+    const bool all = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    const auto text = InputTextDialog::Ask(this, *language_, str::InputTitle, page->title);
+    if (!text) return;
+    for (PageId id : pages_.Tabs()) {
+        if (!all && id != page->id) continue;
+        Page* target = pages_.Find(id);
+        target->fixedTitle = *text;
+        if (CChildFrame* f = FrameOf(id)) f->SetFixedTitle(ToQString(*text));
+    }
+    RenumberTabs(0);
+    RefreshTabTips();
+    RefreshTitle();
+}
+
 void CMainFrame::RegisterPageCommands() {
     using Scope = PageCollection::CloseScope;
     dispatcher_.On(cmd::CloseAllKeepCurrent, [this] { CloseScoped(Scope::AllButReference); });
@@ -669,6 +789,32 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::ForbidAutoNavigate, [this, forbid] { forbid(ActivePage()); });
     dispatcher_.On(cmd::TabForbidAutoNavigate, [this, forbid] { forbid(ReferencePage()); });
     dispatcher_.On(cmd::StopOpenWindows, [this] { batch_.Stop(); });
+    dispatcher_.On(cmd::ProtectTab, [this] { ToggleProtection(ActivePage()); });
+    dispatcher_.On(cmd::TabProtect, [this] { ToggleProtection(ReferencePage()); });
+    dispatcher_.On(cmd::TabFixedTitle, [this] { AskFixedTitle(); });
+    dispatcher_.On(cmd::TabMarkAlikeUrl, [this] {
+        const CChildFrame* reference = ReferencePage();
+        const auto text = InputTextDialog::Ask(this, *language_, str::InputUrl,
+                                               reference ? ToBytes(reference->View()->currentUrl)
+                                                         : std::string());
+        if (!text) return;
+        SyncPages();
+        for (PageId id : pages_.MarkAlike(*text))
+            if (const Page* page = pages_.Find(id)) ShowTabImage(id, page->tabIcon);
+    });
+    auto closeAlike = [this](bool byUrl) {
+        const CChildFrame* reference = ReferencePage();
+        std::string prefill;
+        if (reference)
+            prefill = ToBytes(byUrl ? reference->View()->currentUrl : reference->ShownTitle());
+        const auto text = InputTextDialog::Ask(this, *language_,
+                                               byUrl ? str::InputUrl : str::InputTitle, prefill);
+        if (!text) return;
+        SyncPages();
+        CloseEach(pages_.AlikeTargets(*text, byUrl));
+    };
+    dispatcher_.On(cmd::CloseAlikeUrlTabs, [closeAlike] { closeAlike(true); });
+    dispatcher_.On(cmd::CloseAlikeTitleTabs, [closeAlike] { closeAlike(false); });
     for (int id : {cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowTileVert, cmd::WindowRestore,
                    cmd::WindowMinimize})
         dispatcher_.On(id, [this, id] { Arrange(id); });
