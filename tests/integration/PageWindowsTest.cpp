@@ -1,12 +1,15 @@
 // Page windows on the real engine: where tabs go, which one becomes active, batches, locks and
 // the strip's own input, seen the way a user meets them.
 #include <QApplication>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +316,54 @@ TEST_F(PageWindowsTest, FailedPasswordAmongUnprotectedTabsActivatesTheNextOne) {
     AnswerDialogs({QStringLiteral("secret")});
     frame_->SelectTab(0);
     EXPECT_EQ(frame_->ActivePage(), pages[0]);
+}
+
+TEST_F(PageWindowsTest, WheelWithTheRightButtonHeldOverAPageSwitchesTabs) {
+    settings_.WheelTab = 1;
+    MakeFrame();
+    const auto pages = OpenTail(3);
+    ASSERT_TRUE(frame_->SelectTab(0));
+    // Over the middle of the page area, as the pointer would be.
+    QWidget* area = frame_->PageArea();
+    const QPoint inWindow = area->mapTo(frame_.get(), area->rect().center());
+    QWidget* under = frame_->childAt(inWindow);
+    ASSERT_NE(under, nullptr);
+    const QPoint local = under->mapFrom(frame_.get(), inWindow);
+    QTest::mousePress(frame_->windowHandle(), Qt::RightButton, {}, inWindow);
+    ASSERT_TRUE(QApplication::mouseButtons() & Qt::RightButton);
+    QWheelEvent toward(local, under->mapToGlobal(local), {}, QPoint(0, -120), Qt::RightButton, {},
+                       Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &toward);
+    EXPECT_EQ(frame_->ActivePage(), pages[1]);
+    QWheelEvent away(local, under->mapToGlobal(local), {}, QPoint(0, 240), Qt::RightButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &away);
+    EXPECT_EQ(frame_->ActivePage(), pages[2]); // two notches back from the second wraps
+    QTest::mouseRelease(frame_->windowHandle(), Qt::RightButton, {}, inWindow);
+}
+
+TEST_F(PageWindowsTest, AHugeTitleWithControlCharactersStaysAShortTab) {
+    settings_.TabSize = 20;
+    settings_.ShowIndex = 1;
+    QByteArray title(100 * 1024, 'x');
+    for (int i = 0; i < title.size(); i += 97)
+        title[i] = '\t';
+    server_.Route("/huge.html", "<!doctype html><script>document.title = " + QByteArray("'") +
+                                    title.replace('\t', "\\t") + "\\u0007end';</script>");
+    MakeFrame();
+    CChildFrame* page = frame_->OpenPage(2, 2, server_.Url("/huge.html").toString(), nullptr, true);
+    ASSERT_NE(page, nullptr);
+    // The engine itself keeps only the first few thousand characters of a title.
+    ASSERT_TRUE(WaitFor([&] { return page->Title().size() > 1000; }));
+    const QString text = frame_->TabStrip()->TabText(0);
+    EXPECT_LE(text.size(), 22);
+    EXPECT_TRUE(text.startsWith("1-")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar('\t')));
+    EXPECT_LE(frame_->TabStrip()->TabToolTip(0).size(), 1010);
+    // The strip still answers.
+    QTest::mouseClick(frame_->TabStrip(), Qt::LeftButton, {},
+                      frame_->TabStrip()->TabRect(0).center());
+    EXPECT_EQ(frame_->ActivePage(), page);
 }
 
 TEST_F(PageWindowsTest, AnEmptyPasswordProtectsNothing) {

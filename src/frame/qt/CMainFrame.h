@@ -135,6 +135,7 @@ class CMainFrame : public QMainWindow {
     static constexpr int kWindowMenuTabsAt = 9;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -217,6 +218,7 @@ class CMainFrame : public QMainWindow {
     int iconTicks_ = 0;
     int iconFrame_ = 0;
     bool iconLoading_ = false;
+    int wheelAccumulated_ = 0;
     BatchOpener batch_;
     QTimer openTimer_;
     QPointer<CChildFrame> closing_;     // between its close and the removal of its tab

@@ -2,12 +2,14 @@
 // makes the windows, keeps the tab strip drawing the collection and runs the page commands.
 #include "frame/qt/CMainFrame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include "app/Commands.h"
 #include "app/Language.h"
@@ -209,6 +212,17 @@ bool CMainFrame::SelectTab(int index) {
     CChildFrame* frame = FrameOf(pages_.At(index));
     if (!frame) return false;
     ActivatePage(frame);
+    // The keyboard goes to the page that came forward, unless it is blank (the address bar
+    // then keeps it for what the user types next).
+    if (frame == ActivePage() && frame->View()->currentUrl != kBlank) {
+        QPointer<CChildFrame> chosen = frame;
+        QMetaObject::invokeMethod(
+            this,
+            [chosen] {
+                if (chosen && chosen->View()->WebView()) chosen->View()->WebView()->setFocus();
+            },
+            Qt::QueuedConnection);
+    }
     return true;
 }
 
@@ -523,6 +537,22 @@ void CMainFrame::CreateTabStrip() {
         if (CChildFrame* frame = OpenPage(CreateOnly, UrlKind, {}, nullptr, false))
             frame->View()->Navigate(text);
     });
+    // F8 puts the keyboard in the address bar, F9 also opens or closes its list.
+    auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, [this] {
+        address_->setFocus();
+        address_->lineEdit()->selectAll();
+    });
+    auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(f9, &QShortcut::activated, this, [this] {
+        address_->setFocus();
+        if (address_->view()->isVisible())
+            address_->hidePopup();
+        else
+            address_->showPopup();
+    });
+    // The wheel with the right button held over a page switches tabs.
+    qApp->installEventFilter(this);
     // The Ctrl+digit keys select the first ten tabs.
     for (int digit = 0; digit <= 9; ++digit) {
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)), this);
@@ -771,6 +801,25 @@ void CMainFrame::AskFixedTitle() {
     RefreshTitle();
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && settings_.WheelTab != 0 &&
+        (QApplication::mouseButtons() & Qt::RightButton)) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && mdi_->isAncestorOf(widget)) {
+            const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+            wheelAccumulated_ += dy;
+            // Whole notches only: toward the user is the next tab.
+            while (std::abs(wheelAccumulated_) >= 120) {
+                const int step = wheelAccumulated_ < 0 ? +1 : -1;
+                wheelAccumulated_ += step * 120;
+                SwitchWindow(step);
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void CMainFrame::RegisterPageCommands() {
     using Scope = PageCollection::CloseScope;
     dispatcher_.On(cmd::CloseAllKeepCurrent, [this] { CloseScoped(Scope::AllButReference); });
@@ -789,6 +838,13 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::ForbidAutoNavigate, [this, forbid] { forbid(ActivePage()); });
     dispatcher_.On(cmd::TabForbidAutoNavigate, [this, forbid] { forbid(ReferencePage()); });
     dispatcher_.On(cmd::StopOpenWindows, [this] { batch_.Stop(); });
+    dispatcher_.On(cmd::CompletelyRefresh, [this] {
+        CChildFrame* frame = ActivePage();
+        if (Page* page = PageOf(frame)) {
+            page->navigationLocked = false;
+            frame->View()->Page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+        }
+    });
     dispatcher_.On(cmd::ProtectTab, [this] { ToggleProtection(ActivePage()); });
     dispatcher_.On(cmd::TabProtect, [this] { ToggleProtection(ReferencePage()); });
     dispatcher_.On(cmd::TabFixedTitle, [this] { AskFixedTitle(); });
