@@ -28,6 +28,7 @@
 #include "frame/qt/CTabBar.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
+#include <QWebEnginePage>
 
 namespace ravelo {
 namespace {
@@ -364,6 +365,25 @@ TEST_F(PageWindowsTest, AHugeTitleWithControlCharactersStaysAShortTab) {
     QTest::mouseClick(frame_->TabStrip(), Qt::LeftButton, {},
                       frame_->TabStrip()->TabRect(0).center());
     EXPECT_EQ(frame_->ActivePage(), page);
+}
+
+TEST_F(PageWindowsTest, ForbidAutoNavigateHoldsThePageUntilCompletelyRefreshed) {
+    MakeFrame();
+    const auto pages = OpenTail(1);
+    CChildFrame* page = pages[0];
+    ASSERT_TRUE(WaitFor([&] { return page->Title() == "P0"; }));
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ForbidAutoNavigate));
+    // A navigation the page makes itself is cancelled.
+    page->View()->Page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(Url(5)));
+    page->View()->Navigate(Url(6));
+    // Completely Refresh lifts the lock and reloads the page; only then may it go elsewhere.
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::CompletelyRefresh));
+    ASSERT_TRUE(WaitFor([&] { return server_.Hits("/p0.html") >= 2; }));
+    EXPECT_EQ(server_.Hits("/p5.html"), 0);
+    EXPECT_EQ(server_.Hits("/p6.html"), 0);
+    EXPECT_EQ(page->Title(), "P0");
+    page->View()->Navigate(Url(7));
+    EXPECT_TRUE(WaitFor([&] { return page->Title() == "P7"; }));
 }
 
 TEST_F(PageWindowsTest, AnEmptyPasswordProtectsNothing) {

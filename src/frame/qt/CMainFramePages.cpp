@@ -85,6 +85,10 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
     frames_[id] = frame;
     CRaveloView* view = frame->View();
     view->SetSilentQuery([this] { return settings_.Silent != 0; });
+    view->SetNavigationLockQuery([this, id] {
+        const Page* page = pages_.Find(id);
+        return page && page->navigationLocked;
+    });
     frame->SetCloseGuard([this, frame] { return MayClose(frame); });
     connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
     connect(frame, &CChildFrame::pageClosing, this, &CMainFrame::OnPageClosing);

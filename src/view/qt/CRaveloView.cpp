@@ -17,6 +17,8 @@ class RaveloPage : public QWebEnginePage {
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        // "Forbid Auto Navigate": every navigation of the page is cancelled while it is set.
+        if (view_->navigationLocked_ && view_->navigationLocked_()) return false;
         if (isMainFrame) view_->OnMainFrameNavigation();
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }

@@ -45,6 +45,10 @@ class CRaveloView : public QWidget {
 
     // Asked at every console message of the page: true drops the message.
     void SetSilentQuery(std::function<bool()> silent);
+    // Asked at every navigation of the page: true cancels it.
+    void SetNavigationLockQuery(std::function<bool()> locked) {
+        navigationLocked_ = std::move(locked);
+    }
 
     QString currentUrl;
     int progress = kProgressStarted;
@@ -70,6 +74,7 @@ class CRaveloView : public QWidget {
     QWebEngineView* web_ = nullptr;
     bool loading_ = false;
     std::function<bool()> silent_;
+    std::function<bool()> navigationLocked_;
 };
 
 // Converts a completed URL text to the engine's URL type without guessing at a scheme.
