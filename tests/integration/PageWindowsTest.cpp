@@ -1,6 +1,8 @@
 // Page windows on the real engine: where tabs go, which one becomes active, batches, locks and
 // the strip's own input, seen the way a user meets them.
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -384,6 +386,25 @@ TEST_F(PageWindowsTest, ForbidAutoNavigateHoldsThePageUntilCompletelyRefreshed) 
     EXPECT_EQ(page->Title(), "P0");
     page->View()->Navigate(Url(7));
     EXPECT_TRUE(WaitFor([&] { return page->Title() == "P7"; }));
+}
+
+TEST_F(PageWindowsTest, TabsOfASiteShowItsIcon) {
+    settings_.ShowFavIcon = 1;
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    server_.Route("/favicon.ico", png, "image/png");
+    MakeFrame();
+    const auto pages = OpenTail(2);
+    CTabBar* strip = frame_->TabStrip();
+    // Both tabs belong to one site: the icon arrives once and every tab of the site shows it.
+    ASSERT_TRUE(WaitFor([&] { return strip->TabImage(0) >= tabimg::FirstSiteIcon; }));
+    ASSERT_TRUE(WaitFor([&] { return strip->TabImage(1) >= tabimg::FirstSiteIcon; }));
+    EXPECT_EQ(strip->TabImage(0), strip->TabImage(1));
+    EXPECT_LE(server_.Hits("/favicon.ico"), 2); // ours once, the engine's own at most once
 }
 
 TEST_F(PageWindowsTest, AnEmptyPasswordProtectsNothing) {

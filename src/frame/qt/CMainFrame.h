@@ -219,6 +219,7 @@ class CMainFrame : public QMainWindow {
     int iconFrame_ = 0;
     bool iconLoading_ = false;
     int wheelAccumulated_ = 0;
+    bool arranging_ = false; // the program arranges the page windows, not the user
     BatchOpener batch_;
     QTimer openTimer_;
     QPointer<CChildFrame> closing_;     // between its close and the removal of its tab

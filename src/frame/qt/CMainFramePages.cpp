@@ -91,6 +91,16 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
     });
     frame->SetCloseGuard([this, frame] { return MayClose(frame); });
     connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
+    // Minimising or restoring a page window by its own buttons is an arrangement of the user's.
+    connect(frame, &QMdiSubWindow::windowStateChanged, this,
+            [this, frame](Qt::WindowStates before, Qt::WindowStates now) {
+                Page* page = PageOf(frame);
+                if (!page || page->tabPending || arranging_ || before == now) return;
+                if (now & Qt::WindowMaximized)
+                    settings_.PageMax = 1;
+                else if ((now & Qt::WindowMinimized) || (before & Qt::WindowMaximized))
+                    settings_.PageMax = 3;
+            });
     connect(frame, &CChildFrame::pageClosing, this, &CMainFrame::OnPageClosing);
     connect(frame, &QObject::destroyed, this, [this, id] {
         frames_.erase(id);
@@ -166,10 +176,12 @@ void CMainFrame::AddPageTab(CChildFrame* frame) {
     tabBar_->SetTabImage(ins.position, page->tabIcon);
 
     mdi_->addSubWindow(frame);
+    arranging_ = true;
     if (maximize)
         frame->showMaximized();
     else
         frame->show();
+    arranging_ = false;
 
     if (ins.activate)
         ActivatePage(frame);
@@ -625,6 +637,7 @@ void CMainFrame::Arrange(int command) {
         return;
     }
     CChildFrame* active = ActivePage();
+    arranging_ = true;
     switch (command) {
     case cmd::WindowCascade:
         for (CChildFrame* frame : Pages())
@@ -650,6 +663,7 @@ void CMainFrame::Arrange(int command) {
     default:
         break;
     }
+    arranging_ = false;
 }
 
 void CMainFrame::OpenFromClipboard() {
