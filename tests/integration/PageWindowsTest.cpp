@@ -94,9 +94,10 @@ class PageWindowsTest : public ::testing::Test {
         QObject::connect(timer, &QTimer::timeout, [timer, left, last] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal == last->data() || !modal->isVisible()) return;
-            *last = modal;
+            // A user types once the dialog has the keyboard.
             QWidget* focus = QApplication::focusWidget();
-            if (!focus || focus->window() != modal) focus = modal;
+            if (!focus || focus->window() != modal) return;
+            *last = modal;
             if (!left->empty()) {
                 if (!left->front().isEmpty()) QTest::keyClicks(focus, left->front());
                 left->erase(left->begin());
