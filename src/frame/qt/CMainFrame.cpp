@@ -87,8 +87,11 @@ CMainFrame::~CMainFrame() {
     // this window: delete them now, while everything they use still exists.
     closeHandler_ = nullptr;
     const auto frames = findChildren<CChildFrame*>();
-    for (CChildFrame* frame : frames)
+    for (CChildFrame* frame : frames) {
+        frame->disconnect(this); // nothing of a closing window reaches a half-destroyed frame
+        frame->View()->disconnect(this);
         delete frame;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

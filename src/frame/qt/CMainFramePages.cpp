@@ -93,8 +93,9 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
     connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
     // Minimising or restoring a page window by its own buttons is an arrangement of the user's.
     connect(frame, &QMdiSubWindow::windowStateChanged, this,
-            [this, frame](Qt::WindowStates before, Qt::WindowStates now) {
-                Page* page = PageOf(frame);
+            [this, id](Qt::WindowStates before, Qt::WindowStates now) {
+                // By id: the window also reports while it is being destroyed.
+                Page* page = pages_.Find(id);
                 if (!page || page->tabPending || arranging_ || before == now) return;
                 if (now & Qt::WindowMaximized)
                     settings_.PageMax = 1;
