@@ -408,6 +408,20 @@ TEST_F(PageWindowsTest, TabsOfASiteShowItsIcon) {
     EXPECT_LE(server_.Hits("/favicon.ico"), 2); // ours once, the engine's own at most once
 }
 
+TEST_F(PageWindowsTest, CtrlNOpensTheNewMenuEntryChosenByNewWindow) {
+    settings_.NewWindow = 8; // Current Page
+    MakeFrame();
+    const auto pages = OpenTail(1);
+    ASSERT_TRUE(WaitFor([&] { return pages[0]->Title() == "P0"; }));
+    QTest::keyClick(frame_->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    EXPECT_EQ(frame_->Pages().back()->View()->currentUrl, Url(0));
+    settings_.NewWindow = 1; // a separator: nothing
+    QTest::keyClick(frame_->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_->PageCount(), 2);
+}
+
 TEST_F(PageWindowsTest, AnEmptyPasswordProtectsNothing) {
     MakeFrame();
     const auto pages = OpenTail(1);

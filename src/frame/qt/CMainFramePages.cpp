@@ -905,20 +905,12 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::FromClipboard, [this] { OpenFromClipboard(); });
     // Ctrl+N and the New button run the New menu's entry chosen by NewWindow.
     dispatcher_.On(cmd::NewWindowButton, [this] {
-        static constexpr int kByPosition[] = {cmd::BlankPage,
-                                              0,
-                                              cmd::HomePage,
-                                              cmd::FromClipboard,
-                                              0,
-                                              cmd::SelectedText,
-                                              cmd::SelectedLinks,
-                                              0,
-                                              cmd::CurrentPage,
-                                              cmd::CurrentUpPage,
-                                              cmd::CurrentRootPage};
+        // The entry at that position of the New menu; separators and other values do nothing.
+        const MenuItem root = MainMenu();
+        const MenuItem& menu = root.items[menupos::File].items[menupos::FileNew];
         const int at = settings_.NewWindow;
-        if (at >= 0 && at < static_cast<int>(std::size(kByPosition)) && kByPosition[at])
-            dispatcher_.Execute(kByPosition[at]);
+        if (at < 0 || at >= static_cast<int>(menu.items.size())) return;
+        if (menu.items[at].kind == MenuItem::Kind::Command) dispatcher_.Execute(menu.items[at].id);
     });
     dispatcher_.On(cmd::RefreshAll, [this] {
         const auto pages = Pages();
