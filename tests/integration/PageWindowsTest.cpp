@@ -1,11 +1,16 @@
 // Page windows on the real engine: where tabs go, which one becomes active, batches, locks and
 // the strip's own input, seen the way a user meets them.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +33,7 @@
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "frame/qt/CTabBar.h"
+#include "urlbar/qt/AddressBar.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
 #include <QWebEnginePage>
@@ -420,6 +426,59 @@ TEST_F(PageWindowsTest, CtrlNOpensTheNewMenuEntryChosenByNewWindow) {
     QTest::keyClick(frame_->windowHandle(), Qt::Key_N, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame_->PageCount(), 2);
+}
+
+TEST_F(PageWindowsTest, F4ClosesThePageUnlessTheEngineKeysAreOn) {
+    for (int useIeKey : {0, 1}) {
+        SCOPED_TRACE(useIeKey);
+        settings_.UseIeKey = useIeKey;
+        MakeFrame();
+        OpenTail(2);
+        frame_->Address()->AddTypedUrl(Url(9)); // a list to open
+        QTest::keyClick(frame_->windowHandle(), Qt::Key_F4);
+        if (useIeKey == 0) {
+            EXPECT_TRUE(WaitFor([&] { return frame_->PageCount() == 1; }));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return frame_->Address()->view()->isVisible(); }, 5000));
+            EXPECT_EQ(frame_->PageCount(), 2);
+            frame_->Address()->hidePopup();
+        }
+        frame_.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PageWindowsTest, TargetPageForFollowsTheSetting) {
+    MakeFrame();
+    const auto pages = OpenTail(1);
+    EXPECT_EQ(frame_->TargetPageFor(false, 0), pages[0]->View());
+    CRaveloView* fresh = frame_->TargetPageFor(false, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, pages[0]->View());
+    EXPECT_NE(frame_->TargetPageFor(true, 0), pages[0]->View());
+    EXPECT_EQ(frame_->TargetPageFor(false, 2), nullptr);
+}
+
+TEST_F(PageWindowsTest, DroppedShortcutOpensTheUrlInsideIt) {
+    MakeFrame();
+    QTemporaryDir dir;
+    const QString shortcut = dir.filePath("Fixture.url");
+    {
+        QFile f(shortcut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[InternetShortcut]\r\nURL=" + Url(3).toUtf8() + "\r\n");
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(shortcut)});
+    const QPoint at = frame_->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(frame_.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(frame_.get(), &drop);
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 1; }));
+    EXPECT_EQ(frame_->ActivePage()->View()->currentUrl, Url(3));
+    EXPECT_TRUE(WaitFor([&] { return server_.Hits("/p3.html") >= 1; }));
 }
 
 TEST_F(PageWindowsTest, AnEmptyPasswordProtectsNothing) {

@@ -341,6 +341,7 @@ void RaveloApp::DeferredInit() {
     steps.Fill("StatusTimer", [this] { statusTimer_.start(); });
     steps.Fill("DeferredKeys", [this] {
         settings_.LoadDeferred(*ini_);
+        frame_->ApplyKeySettings();
         if (!settings_.DefaultDir.empty()) {
             std::error_code ec; // a save folder that does not exist yet leaves the folder as is
             fs::current_path(settings_.AutoSaveFolder, ec);

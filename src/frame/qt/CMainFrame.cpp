@@ -79,6 +79,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     actions_ = new ActionRegistry(dispatcher_, this);
     RegisterCommands();
     actions_->AddShortcutsTo(this);
+    ApplyKeySettings();
     BuildMenuBar();
 }
 

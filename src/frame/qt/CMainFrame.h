@@ -21,6 +21,7 @@
 
 class QMdiArea;
 class QMenu;
+class QShortcut;
 class QMdiSubWindow;
 class QToolBar;
 class QWebEngineProfile;
@@ -66,6 +67,12 @@ class CMainFrame : public QMainWindow {
                           bool activate);
     // Shows a hidden page window and gives it its tab (at its first admitted navigation).
     void AddPageTab(CChildFrame* frame);
+    // The view a favorite, history entry or local file navigates: the active one when the
+    // setting is 0 and neither alwaysNew nor Ctrl asks otherwise, else a new page window's
+    // (alwaysNew, setting 1 or Ctrl), else none.
+    CRaveloView* TargetPageFor(bool alwaysNew, int setting);
+    // Keys that depend on settings read after the window was made (UseIeKey).
+    void ApplyKeySettings();
     // A batch: the first URL opens at once, the rest a few per tick of the open timer.
     void QueueUrls(const std::vector<std::string>& urls);
     bool BatchRunning() const { return batch_.Running(); }
@@ -220,6 +227,7 @@ class CMainFrame : public QMainWindow {
     bool iconLoading_ = false;
     int wheelAccumulated_ = 0;
     bool arranging_ = false; // the program arranges the page windows, not the user
+    QShortcut* ieF4_ = nullptr;
     BatchOpener batch_;
     QTimer openTimer_;
     QPointer<CChildFrame> closing_;     // between its close and the removal of its tab

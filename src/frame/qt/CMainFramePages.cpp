@@ -568,6 +568,13 @@ void CMainFrame::CreateTabStrip() {
         else
             address_->showPopup();
     });
+    // With the engine's own keys, F4 opens the address bar's list instead of closing the page.
+    ieF4_ = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    ieF4_->setEnabled(false);
+    connect(ieF4_, &QShortcut::activated, this, [this] {
+        address_->setFocus();
+        address_->showPopup();
+    });
     // The wheel with the right button held over a page switches tabs.
     qApp->installEventFilter(this);
     // The Ctrl+digit keys select the first ten tabs.
@@ -837,6 +844,31 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ApplyKeySettings() {
+    QAction* close = actions_->Action(cmd::Close);
+    if (!close) return;
+    QList<QKeySequence> keys;
+    for (std::string_view key : SplitKeys(FindCommand(cmd::Close)->keys)) {
+        const QKeySequence sequence(
+            QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+        if (settings_.UseIeKey == 1 && sequence == QKeySequence(Qt::Key_F4)) continue;
+        keys.append(sequence);
+    }
+    close->setShortcuts(keys);
+    ieF4_->setEnabled(settings_.UseIeKey == 1);
+}
+
+CRaveloView* CMainFrame::TargetPageFor(bool alwaysNew, int setting) {
+    const bool ctrl = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+    CRaveloView* active = ActiveView();
+    if (active && setting == 0 && !ctrl && !alwaysNew) return active;
+    if (alwaysNew || setting == 1 || ctrl) {
+        CChildFrame* frame = OpenPage(CreateOnly, UrlKind, {}, nullptr, settings_.ActiveNew != 0);
+        return frame ? frame->View() : nullptr;
+    }
+    return nullptr;
 }
 
 void CMainFrame::RegisterPageCommands() {
