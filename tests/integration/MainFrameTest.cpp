@@ -184,12 +184,24 @@ TEST_F(MainFrameTest, AddressBarNavigatesTheActivePage) {
     CChildFrame* page = frame_->OpenPage(1, 2, Url("/one.html"), nullptr, true);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(WaitForTitle(page, "Fixture One"));
+    AddressBar* bar = frame_->Address();
+    // As a user does: click into the bar, select what is there, type, and press a key. The
+    // keys go to whatever has the focus then.
+    auto type = [&](const QString& text, Qt::Key key = Qt::Key_Return,
+                    Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(frame_->windowHandle(), Qt::LeftButton, {},
+                          bar->mapTo(frame_.get(), bar->rect().center()));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(focus == bar || bar->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), key, mods);
+    };
 
     // A host and port typed without a scheme go to the engine as typed.
-    AddressBar* bar = frame_->Address();
     const QString typed = QStringLiteral("127.0.0.1:%1/two.html").arg(server_.Port());
-    bar->setEditText("  " + typed + " ");
-    QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
+    type("  " + typed + " ");
     EXPECT_EQ(page->View()->currentUrl, typed);
     ASSERT_TRUE(WaitForTitle(page, "Fixture Two"));
     EXPECT_EQ(frame_->PageCount(), 1);
@@ -197,21 +209,19 @@ TEST_F(MainFrameTest, AddressBarNavigatesTheActivePage) {
     ASSERT_EQ(bar->count(), 1);
     EXPECT_EQ(bar->itemText(0), typed);
 
-    bar->setEditText(Url("/one.html"));
-    QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
+    // The keypad's Enter does the same.
+    type(Url("/one.html"), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(WaitForTitle(page, "Fixture One"));
     ASSERT_EQ(bar->count(), 2);
     EXPECT_EQ(bar->itemText(0), Url("/one.html"));
 
     // The same address in another case or with a trailing "/" is not listed twice.
-    bar->setEditText(Url("/one.html").toUpper() + "/");
-    QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
+    type(Url("/one.html").toUpper() + "/");
     EXPECT_EQ(bar->count(), 2);
 
     // A single word is a search, not an address: nothing is navigated.
     const QString before = page->View()->currentUrl;
-    bar->setEditText("word");
-    QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
+    type("word");
     EXPECT_EQ(page->View()->currentUrl, before);
     EXPECT_EQ(frame_->PageCount(), 1);
     EXPECT_EQ(bar->count(), 2);

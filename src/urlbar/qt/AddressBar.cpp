@@ -41,6 +41,17 @@ void AddressBar::AddTypedUrl(const QString& url) {
     setEditText(shown);
 }
 
+void AddressBar::keyPressEvent(QKeyEvent* event) {
+    // The box holds the keyboard focus and hands keys to its edit itself, past the edit's
+    // event filter: Enter typed by a user arrives here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enterPressed(lineEdit()->text(), event->modifiers() & ~Qt::KeypadModifier);
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
 bool AddressBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

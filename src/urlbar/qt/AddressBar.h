@@ -24,6 +24,7 @@ class AddressBar : public QComboBox {
     void itemChosen(const QString& text);
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
