@@ -66,6 +66,11 @@ bool HasForbiddenScheme(std::string_view url) {
            url.find("mailto:") != std::string_view::npos;
 }
 
+bool BeginsWithForbiddenScheme(std::string_view text) {
+    return text.starts_with("javascript:") || text.starts_with("vbscript:") ||
+           text.starts_with("mailto:");
+}
+
 std::string CompleteBareHost(std::string_view url) {
     std::string out(url);
     if (url.find(':') != std::string_view::npos) return out;

@@ -20,6 +20,9 @@ std::string TrimNewWindowUrl(std::string_view url);
 // True when the text contains "javascript:", "vbscript:" or "mailto:" anywhere (case-sensitive).
 // Such a text never opens a page window.
 bool HasForbiddenScheme(std::string_view url);
+// True when the text begins with one of those (case-sensitive): "Invalid URL !" for a text taken
+// from the clipboard.
+bool BeginsWithForbiddenScheme(std::string_view text);
 
 // A bare host under .com/.net/.edu/.org gets "www." in front: a text without ":" whose first "."
 // is past index 0, that does not already begin with "www." (any case), and whose four characters

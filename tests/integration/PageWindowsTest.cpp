@@ -28,6 +28,7 @@
 #include "TestHttpServer.h"
 #include "app/Commands.h"
 #include "app/Language.h"
+#include "app/MenuResource.h"
 #include "app/Settings.h"
 #include "app/qt/MenuBuilder.h"
 #include "frame/qt/CChildFrame.h"
@@ -242,7 +243,7 @@ TEST_F(PageWindowsTest, WindowMenuListsTheTabsAndSelectsOne) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windowMenu).center());
     QMenu* menu = windowMenu->menu();
     ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000));
-    const auto entries = menu->actions().mid(CMainFrame::kWindowMenuTabsAt);
+    const auto entries = menu->actions().mid(menupos::WindowTabsFrom);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0]->text(), "P0");
     EXPECT_EQ(entries[2]->text(), "P2");

@@ -10,6 +10,25 @@ struct Case {
     const char* out;
 };
 
+TEST(UrlFormsTest, ForbiddenSchemesAnywhereOrAtTheStart) {
+    struct Row {
+        const char* text;
+        bool anywhere, atStart;
+    };
+    const Row rows[] = {
+        {"javascript:alert(1)", true, true},
+        {"mailto:a@127.0.0.1", true, true},
+        {"vbscript:x", true, true},
+        {"http://127.0.0.1/?u=javascript:x", true, false},
+        {"JavaScript:alert(1)", false, false}, // case-sensitive
+        {"http://127.0.0.1/", false, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(HasForbiddenScheme(r.text), r.anywhere) << r.text;
+        EXPECT_EQ(BeginsWithForbiddenScheme(r.text), r.atStart) << r.text;
+    }
+}
+
 TEST(UrlFormsTest, CompleteBareHostTable) {
     const Case cases[] = {
         {"example.com", "www.example.com"},

@@ -35,12 +35,6 @@
 
 namespace ravelo {
 
-namespace {
-
-const QString kBlank = QStringLiteral("about:blank");
-
-} // namespace
-
 CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineProfile* profile,
                        QWidget* parent)
     : QMainWindow(parent), settings_(settings), language_(&language), profile_(profile) {
@@ -137,10 +131,10 @@ void CMainFrame::BuildMenuBar() {
     TranslateMenu(root, "MenuMain", *language_);
     QMenuBar* bar = menuBar();
     PopulateMenuBar(bar, root, *actions_, language_);
-    // The Window menu (the one before Help) lists the tabs each time it opens.
+    // The Window menu lists the tabs each time it opens.
     const auto menus = bar->actions();
-    if (menus.size() >= 2) {
-        if (QMenu* window = menus[menus.size() - 2]->menu())
+    if (menus.size() > menupos::Window) {
+        if (QMenu* window = menus[menupos::Window]->menu())
             connect(window, &QMenu::aboutToShow, this,
                     [this, window] { RebuildWindowMenu(window); });
     }

@@ -138,8 +138,6 @@ class CMainFrame : public QMainWindow {
   public:
     // Files dropped on the main window, in the order of the drop.
     void OpenDroppedFiles(const QList<QUrl>& urls, Qt::KeyboardModifiers modifiers);
-    // The Window menu's tab entries start here.
-    static constexpr int kWindowMenuTabsAt = 9;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -351,7 +351,7 @@ void CMainFrame::SwitchWindow(int step) {
 // Tab texts and images
 
 void CMainFrame::RenumberTabs(int from) {
-    SyncPages();
+    // Titles reach the collection with every title change; nothing needs to be read again here.
     for (int i = std::max(0, from); i < pages_.Count(); ++i)
         tabBar_->SetTabText(i, ToQString(pages_.TabText(i, settings_.ShowIndex != 0)));
 }
@@ -625,7 +625,7 @@ void CMainFrame::ShowTabMenu(int index, const QPoint& globalPos) {
 void CMainFrame::RebuildWindowMenu(QMenu* menu) {
     // Entries from position 9 on are the tabs.
     const auto actions = menu->actions();
-    for (qsizetype i = kWindowMenuTabsAt; i < actions.size(); ++i) {
+    for (qsizetype i = menupos::WindowTabsFrom; i < actions.size(); ++i) {
         menu->removeAction(actions[i]);
         actions[i]->deleteLater();
     }
@@ -677,12 +677,11 @@ void CMainFrame::Arrange(int command) {
 void CMainFrame::OpenFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text().trimmed();
     const std::string bytes = ToBytes(text);
-    for (const char* refused : {"javascript:", "vbscript:", "mailto:"})
-        if (bytes.rfind(refused, 0) == 0) {
-            MessageBoxText(this, *language_, str::InvalidUrl, QMessageBox::Ok,
-                           QMessageBox::Information);
-            return;
-        }
+    if (BeginsWithForbiddenScheme(bytes)) {
+        MessageBoxText(this, *language_, str::InvalidUrl, QMessageBox::Ok,
+                       QMessageBox::Information);
+        return;
+    }
     if (text.isEmpty()) return;
     OpenPage(CreateOrReuse, UrlKind, ToQString(CompleteTyped(bytes)), nullptr,
              settings_.ActiveFileNew != 0);
@@ -849,13 +848,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::ApplyKeySettings() {
     QAction* close = actions_->Action(cmd::Close);
     if (!close) return;
-    QList<QKeySequence> keys;
-    for (std::string_view key : SplitKeys(FindCommand(cmd::Close)->keys)) {
-        const QKeySequence sequence(
-            QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-        if (settings_.UseIeKey == 1 && sequence == QKeySequence(Qt::Key_F4)) continue;
-        keys.append(sequence);
-    }
+    QList<QKeySequence> keys = ParseAccelerator(FindCommand(cmd::Close)->keys);
+    if (settings_.UseIeKey == 1) keys.removeAll(QKeySequence(Qt::Key_F4));
     close->setShortcuts(keys);
     ieF4_->setEnabled(settings_.UseIeKey == 1);
 }
@@ -939,10 +933,9 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::NewWindowButton, [this] {
         // The entry at that position of the New menu; separators and other values do nothing.
         const MenuItem root = MainMenu();
-        const MenuItem& menu = root.items[menupos::File].items[menupos::FileNew];
-        const int at = settings_.NewWindow;
-        if (at < 0 || at >= static_cast<int>(menu.items.size())) return;
-        if (menu.items[at].kind == MenuItem::Kind::Command) dispatcher_.Execute(menu.items[at].id);
+        const MenuItem* entry =
+            MenuAt(root, {menupos::File, menupos::FileNew, settings_.NewWindow});
+        if (entry && entry->kind == MenuItem::Kind::Command) dispatcher_.Execute(entry->id);
     });
     dispatcher_.On(cmd::RefreshAll, [this] {
         const auto pages = Pages();
