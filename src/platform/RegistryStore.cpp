@@ -89,6 +89,15 @@ bool IniRegistryStore::DeleteValue(std::string_view key, std::string_view name) 
     return ini_.DeleteKey(key, name);
 }
 
+bool IniRegistryStore::ReplaceStrings(
+    std::string_view key, const std::vector<std::pair<std::string, std::string>>& values) {
+    IniEntries entries;
+    entries.reserve(values.size());
+    for (const auto& [name, value] : values)
+        entries.emplace_back(name, '"' + value + '"');
+    return ini_.WriteSection(key, entries);
+}
+
 void SeedEngineDefaults(RegistryStore& registry) {
     for (const char* name :
          {"Display Inline Images", "Display Inline Videos", "Play_Background_Sounds"}) {

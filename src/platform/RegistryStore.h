@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/IniFile.h"
@@ -30,6 +31,10 @@ class RegistryStore {
     virtual bool SetBinary(std::string_view key, std::string_view name,
                            const std::vector<std::uint8_t>& value) = 0;
     virtual bool DeleteValue(std::string_view key, std::string_view name) = 0;
+    // Deletes the key and creates it again holding exactly these string values, in one step;
+    // with none the key is gone.
+    virtual bool ReplaceStrings(std::string_view key,
+                                const std::vector<std::pair<std::string, std::string>>& values) = 0;
 };
 
 // Key paths used by more than one part of the program.
@@ -59,6 +64,8 @@ class IniRegistryStore final : public RegistryStore {
     bool SetBinary(std::string_view key, std::string_view name,
                    const std::vector<std::uint8_t>& value) override;
     bool DeleteValue(std::string_view key, std::string_view name) override;
+    bool ReplaceStrings(std::string_view key,
+                        const std::vector<std::pair<std::string, std::string>>& values) override;
 
     const IniFile& File() const { return ini_; }
 
