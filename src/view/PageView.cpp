@@ -26,19 +26,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 bool Contains(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
 }
-bool IsDrivePath(std::string_view url) {
-    return url.size() >= 2 && url[1] == ':' && (url.size() == 2 || url[2] == '/' || url[2] == '\\');
-}
-
-// A drive path becomes a file URL with "/" separators; everything else stays.
-std::string NormalizeUrl(std::string_view url) {
-    if (url.size() < 2 || url[1] != ':') return std::string(url);
-    std::string out = "file:///";
-    for (char c : url)
-        out += c == '\\' ? '/' : c;
-    return out;
-}
-
 // The URL names a file: its last "." comes after its last "\" and "/" and it does not end in ".".
 bool EndsInFileName(std::string_view url) {
     const std::size_t dot = url.rfind('.');
@@ -253,7 +240,7 @@ bool PageView::HandBeforeNavigate(const std::string& url, bool hasPostData) {
     }
 
     host_.SetLastNavigatedUrl(url);
-    const std::string normUrl = NormalizeUrl(url);
+    const std::string normUrl = NormalizeForCompare(url);
 
     if (settings_.DownAll != 0 && !flagsFixed_) ChooseDownloadAllFlags(url);
 
@@ -429,8 +416,27 @@ void PageView::OpenFtpOutside(const std::string& url) {
     }
 }
 
+// Local pages download everything; a step out to another kind of page takes the window's own
+// choice back.
 void PageView::ChooseDownloadAllFlags(const std::string& url) {
-    (void)url; // filled in below once the URL kinds exist
+    const int mode = settings_.DownAll;
+    const int oldKind = UrlKind(currentUrl_), newKind = UrlKind(url);
+    const std::string norm = NormalizeForCompare(url);
+    const bool samePage =
+        currentUrl_ == norm || StartsWith(currentUrl_, url) || StartsWith(url, currentUrl_);
+    const int own = chosenDownloadFlags_;
+    if (samePage || newKind == 0) {
+        if (newKind == 3)
+            downloadFlags_ = own;
+        else if (mode == 1)
+            downloadFlags_ = newKind == 0 ? kDownloadAll : own;
+        else if (mode == 2)
+            downloadFlags_ = newKind <= 1 ? kDownloadAll : own;
+    } else if (newKind == 2) {
+        if ((mode == 1 && oldKind == 0) || (mode == 2 && oldKind < 2)) downloadFlags_ = own;
+    } else if (newKind == 1) {
+        if (mode == 1 && oldKind == 0) downloadFlags_ = own;
+    }
 }
 
 // ---- NewWindow2 ----
@@ -443,11 +449,12 @@ PageView* PageView::OnNewWindow() {
         const double bound = settings_.PopupBound / 100.0;
         std::string link;
         if ((t > bound && t < 4.0 && recentInput_) || progress_ == viewprogress::Started) {
-            if (progress_ < 0) {
-                if (page_.Busy()) progress_ = 0;
-            } else {
+            // A page still loading counts as started; an idle one is asked for the link
+            // that was clicked.
+            if (progress_ < 0 && page_.Busy())
+                progress_ = 0;
+            else
                 link = page_.LinkAtPoint(clickX_, clickY_);
-            }
         }
         const bool byClick = recentInput_ && t >= 0 && t <= bound;
         const bool byLink = recentInput_ && (IsUrlForm(link) || progress_ == viewprogress::Started);
@@ -535,7 +542,7 @@ void PageView::OnDocumentComplete(std::uint64_t frame, const std::string& eventU
     std::string page = GetUrl();
     if (page.empty()) page = eventUrl;
     if (!page.empty()) currentUrl_ = page;
-    const std::string normUrl = NormalizeUrl(page);
+    const std::string normUrl = NormalizeForCompare(page);
 
     if (settings_.KillPop && settings_.KillListWin && !closing_ && !blockedAsPopup_ &&
         !page.empty() && normUrl == currentUrl_ && popups_.InPopupFilterList(normUrl) &&
