@@ -1,6 +1,7 @@
 // The built ravelo in a real X server (Xvfb), driven with xdotool: keys and clicks arrive the way
 // a user's do, through the window system to whatever has the focus, and the test watches only
-// what comes out (requests to its loopback server, the settings file).
+// what comes out (requests to its loopback server, the main window's title). Host names resolve
+// to the loopback server inside the engine, so no name is ever looked up.
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -81,6 +82,9 @@ class RealInputTest : public ::testing::Test {
         env.insert("DISPLAY", x_.Display());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("WAYLAND_DISPLAY");
+        for (const char* proxy :
+             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            env.remove(QString::fromLatin1(proxy));
         if (::geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         return env;
     }
@@ -89,8 +93,13 @@ class RealInputTest : public ::testing::Test {
         QProcessEnvironment env = Env();
         env.insert("RAVELO_READY_FILE", QString::fromStdString(ready_.string()));
         ravelo_.setProcessEnvironment(env);
-        ravelo_.start(RAVELO_EXECUTABLE,
-                      {"--user-data-dir", QString::fromStdString(user_.string())});
+        // Every host name connects to the fixture server, and the engine asks no resolver. The
+        // rule holds spaces, which the engine's environment variable for flags splits on, so it
+        // goes on the command line after the engine's marker.
+        ravelo_.start(
+            RAVELO_EXECUTABLE,
+            {"--user-data-dir", QString::fromStdString(user_.string()), "--webEngineArgs",
+             QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(server_.Port())});
         if (!ravelo_.waitForStarted(10000)) return ::testing::AssertionFailure() << "no start";
         if (!QTest::qWaitFor(
                 [&] { return fs::exists(ready_) || ravelo_.state() == QProcess::NotRunning; },
@@ -114,7 +123,8 @@ class RealInputTest : public ::testing::Test {
     // keyboard follows the pointer) and clicks there.
     ::testing::AssertionResult PointAtTheWindow() {
         QByteArray id;
-        QTest::qWaitFor(
+        // An empty id after the wait is the failure, reported below.
+        (void)QTest::qWaitFor(
             [&] {
                 id = XDo({"search", "--onlyvisible", "--name", "Tessaline"}).trimmed();
                 return !id.isEmpty();
@@ -125,6 +135,42 @@ class RealInputTest : public ::testing::Test {
         XDo({"mousemove", "--window", window_, "200", "200"});
         XDo({"click", "1"});
         return ::testing::AssertionSuccess();
+    }
+
+    // The main window's title now.
+    QString Title() const { return QString::fromUtf8(XDo({"getwindowname", window_}).trimmed()); }
+
+    // The main window's title becomes "<program> - <page title>" with no load percentage in
+    // front, i.e. that page is shown and has finished loading.
+    ::testing::AssertionResult WaitTitleOf(const QString& pageTitle) {
+        const QString want = QStringLiteral("Tessaline - ") + pageTitle;
+        QString last;
+        if (QTest::qWaitFor(
+                [&] {
+                    last = Title();
+                    return last == want;
+                },
+                kWaitMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "title \"" << last.toStdString() << "\", wanted \"" << want.toStdString()
+               << "\"\n"
+               << ravelo_.readAllStandardError().right(2000).toStdString();
+    }
+
+    // F8 puts the keyboard into the address bar; then the user types text and presses key.
+    void TypeAddress(const QString& text, const QString& key) {
+        XDo({"key", "F8"});
+        XDo({"type", "--delay", "5", text});
+        XDo({"key", key});
+    }
+
+    ::testing::AssertionResult WaitHits(const QString& path, int atLeast = 1) {
+        if (QTest::qWaitFor([&] { return server_.Hits(path) >= atLeast; }, kWaitMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << path.toStdString() << " had " << server_.Hits(path) << " requests\n"
+               << ravelo_.readAllStandardError().right(2000).toStdString();
     }
 
     QTemporaryDir dir_;
@@ -147,14 +193,83 @@ TEST_F(RealInputTest, TypedAddressAndEnterLoadThePage) {
     };
     for (const Case c : {Case{"/typed.html", "Return"}, Case{"/keypad.html", "KP_Enter"}}) {
         SCOPED_TRACE(c.key);
-        // F8 puts the keyboard into the address bar; then the user types and presses the key.
-        XDo({"key", "F8"});
-        XDo({"type", "--delay", "5", server_.Url(QString::fromLatin1(c.path)).toString()});
-        XDo({"key", QString::fromLatin1(c.key)});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server_.Hits(QString::fromLatin1(c.path)) >= 1; },
-                                    kWaitMs))
+        TypeAddress(server_.Url(QString::fromLatin1(c.path)).toString(),
+                    QString::fromLatin1(c.key));
+        EXPECT_TRUE(WaitHits(QString::fromLatin1(c.path)));
+    }
+}
+
+// A single word with Ctrl, Shift or both held on Enter becomes a host under .com, .net or
+// .com.cn; the first row types a full address, which shows that host names reach the fixture.
+TEST_F(RealInputTest, ModifiedEnterCompletesAWordToAHost) {
+    server_.Route("/", "<!doctype html><title>Home</title><body>home</body>");
+    ASSERT_TRUE(StartRavelo());
+    ASSERT_TRUE(PointAtTheWindow());
+    struct Case {
+        const char* typed;
+        const char* key;
+        const char* host;
+    };
+    for (const Case c : {Case{"http://www.ravelofull.org/", "Return", "www.ravelofull.org"},
+                         Case{"ravelocom", "ctrl+Return", "www.ravelocom.com"},
+                         Case{"ravelonet", "shift+Return", "www.ravelonet.net"},
+                         Case{"ravelocn", "ctrl+shift+Return", "www.ravelocn.com.cn"}}) {
+        SCOPED_TRACE(c.key);
+        TypeAddress(QString::fromLatin1(c.typed), QString::fromLatin1(c.key));
+        const QByteArray host(c.host);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server_.HostHits(host) >= 1; }, kWaitMs))
+            << "hosts seen: " << server_.Hosts().join(' ').toStdString() << "\n"
             << ravelo_.readAllStandardError().right(2000).toStdString();
     }
+}
+
+// The link covers the whole page, so a click anywhere in the page area lands on it.
+TEST_F(RealInputTest, ClickedLinkNavigates) {
+    server_.Route("/links.html",
+                  "<!doctype html><title>Links</title><body style=\"margin:0\">"
+                  "<a href=\"/target.html\" style=\"position:fixed;inset:0;display:block\">"
+                  "target</a></body>");
+    server_.Route("/target.html", "<!doctype html><title>Target</title><body>target</body>");
+    ASSERT_TRUE(StartRavelo());
+    ASSERT_TRUE(PointAtTheWindow());
+    TypeAddress(server_.Url("/links.html").toString(), "Return");
+    ASSERT_TRUE(WaitTitleOf("Links"));
+    ASSERT_EQ(server_.Hits("/target.html"), 0);
+
+    // Below the middle of the window: past the bars at the top, above the status bar.
+    const QByteArray geometry = XDo({"getwindowgeometry", "--shell", window_});
+    int width = 0;
+    int height = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    ASSERT_GT(width, 100) << geometry.toStdString();
+    ASSERT_GT(height, 100) << geometry.toStdString();
+    XDo({"mousemove", "--window", window_, QString::number(width / 2),
+         QString::number(height * 2 / 3)});
+    XDo({"click", "1"});
+    EXPECT_TRUE(WaitHits("/target.html"));
+    EXPECT_TRUE(WaitTitleOf("Target"));
+}
+
+TEST_F(RealInputTest, AltLeftAndAltRightGoBackAndForward) {
+    server_.Route("/first.html", "<!doctype html><title>First</title><body>first</body>");
+    server_.Route("/second.html", "<!doctype html><title>Second</title><body>second</body>");
+    ASSERT_TRUE(StartRavelo());
+    ASSERT_TRUE(PointAtTheWindow());
+    TypeAddress(server_.Url("/first.html").toString(), "Return");
+    ASSERT_TRUE(WaitTitleOf("First"));
+    TypeAddress(server_.Url("/second.html").toString(), "Return");
+    ASSERT_TRUE(WaitTitleOf("Second"));
+
+    // The pages are not stored (no-store), so each step fetches its page again.
+    XDo({"key", "alt+Left"});
+    EXPECT_TRUE(WaitTitleOf("First"));
+    EXPECT_TRUE(WaitHits("/first.html", 2));
+    XDo({"key", "alt+Right"});
+    EXPECT_TRUE(WaitTitleOf("Second"));
+    EXPECT_TRUE(WaitHits("/second.html", 2));
 }
 
 } // namespace

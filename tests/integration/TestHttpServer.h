@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
@@ -26,6 +27,10 @@ class TestHttpServer : public QObject {
                const QByteArray& contentType = "text/html; charset=utf-8");
     // Number of requests served for path (404s included).
     int Hits(const QString& path) const { return hits_.value(path); }
+    // Number of requests whose Host header was host (compared without case), any path.
+    int HostHits(const QByteArray& host) const { return hostHits_.value(host.toLower()); }
+    // Every Host header seen so far, lower-cased, in arrival order.
+    const QList<QByteArray>& Hosts() const { return hosts_; }
 
   private:
     struct Answer {
@@ -37,6 +42,8 @@ class TestHttpServer : public QObject {
     QTcpServer server_;
     QHash<QString, Answer> routes_;
     QHash<QString, int> hits_;
+    QHash<QByteArray, int> hostHits_;
+    QList<QByteArray> hosts_;
 };
 
 } // namespace ravelo::test
