@@ -24,6 +24,7 @@
 #include "frame/qt/CMainFrame.h"
 #include "urlbar/qt/AddressBar.h"
 #include "view/qt/BrowserEngine.h"
+#include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 
 namespace ravelo {
@@ -87,8 +88,8 @@ TEST_F(MainFrameTest, PageTitleReachesTheWindows) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(frame_->PageCount(), 1);
     EXPECT_EQ(frame_->ActivePage(), page);
-    EXPECT_TRUE(page->View()->isActive);
-    EXPECT_EQ(page->View()->currentUrl, Url("/one.html"));
+    EXPECT_TRUE(page->View()->Core().isActive());
+    EXPECT_EQ(page->View()->CurrentUrl(), Url("/one.html"));
 
     ASSERT_TRUE(WaitForTitle(page, "Fixture One"));
     EXPECT_EQ(page->ShownTitle(), "Fixture One");
@@ -97,7 +98,7 @@ TEST_F(MainFrameTest, PageTitleReachesTheWindows) {
     EXPECT_TRUE(WaitFor([&] { return frame_->windowTitle().contains("Fixture One"); }))
         << frame_->windowTitle().toStdString();
     EXPECT_TRUE(WaitFor([&] { return !frame_->AnyPageLoading(); }));
-    EXPECT_EQ(page->View()->progress, CRaveloView::kProgressDone);
+    EXPECT_EQ(page->View()->Core().progress(), viewprogress::Done);
     EXPECT_EQ(frame_->windowTitle(), "Tessaline - Fixture One");
     EXPECT_EQ(frame_->Address()->GetText(), Url("/one.html"));
     EXPECT_GE(server_.Hits("/one.html"), 1);
@@ -136,7 +137,7 @@ TEST_F(MainFrameTest, BackgroundPageGetsItsTabAtItsFirstNavigation) {
     EXPECT_GE(frame_->FindTab(back), 0);
     EXPECT_EQ(frame_->Pages().back(), back);
     EXPECT_EQ(frame_->ActivePage(), front); // ActiveNew 0: the new page stays behind
-    EXPECT_FALSE(back->View()->isActive);
+    EXPECT_FALSE(back->View()->Core().isActive());
     ASSERT_TRUE(WaitForTitle(back, "Fixture Two"));
     EXPECT_EQ(frame_->ActivePage(), front);
 }
@@ -145,9 +146,9 @@ TEST_F(MainFrameTest, FreshBlankWindowIsReused) {
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::BlankPage));
     ASSERT_EQ(frame_->PageCount(), 1);
     CChildFrame* blank = frame_->Pages().front();
-    EXPECT_EQ(blank->View()->currentUrl, "about:blank");
+    EXPECT_EQ(blank->View()->CurrentUrl(), "about:blank");
     ASSERT_TRUE(
-        WaitFor([&] { return !blank->View()->IsLoading() && blank->View()->progress < 0; }));
+        WaitFor([&] { return !blank->View()->IsLoading() && blank->View()->Core().progress() < 0; }));
 
     CChildFrame* used = frame_->OpenPage(1, 2, Url("/one.html"), nullptr, false);
     EXPECT_EQ(used, blank);
@@ -202,7 +203,7 @@ TEST_F(MainFrameTest, AddressBarNavigatesTheActivePage) {
     // A host and port typed without a scheme go to the engine as typed.
     const QString typed = QStringLiteral("127.0.0.1:%1/two.html").arg(server_.Port());
     type("  " + typed + " ");
-    EXPECT_EQ(page->View()->currentUrl, typed);
+    EXPECT_EQ(page->View()->CurrentUrl(), typed);
     ASSERT_TRUE(WaitForTitle(page, "Fixture Two"));
     EXPECT_EQ(frame_->PageCount(), 1);
     EXPECT_EQ(frame_->ActivePage(), page);
@@ -220,9 +221,9 @@ TEST_F(MainFrameTest, AddressBarNavigatesTheActivePage) {
     EXPECT_EQ(bar->count(), 2);
 
     // A single word is a search, not an address: nothing is navigated.
-    const QString before = page->View()->currentUrl;
+    const QString before = page->View()->CurrentUrl();
     type("word");
-    EXPECT_EQ(page->View()->currentUrl, before);
+    EXPECT_EQ(page->View()->CurrentUrl(), before);
     EXPECT_EQ(frame_->PageCount(), 1);
     EXPECT_EQ(bar->count(), 2);
 }
@@ -266,11 +267,11 @@ TEST_F(MainFrameTest, HomePageCloseAndSwitching) {
     EXPECT_EQ(frame_->ActivePage(), two);
     frame_->Dispatcher().Execute(cmd::PreviousWindow);
     EXPECT_EQ(frame_->ActivePage(), one);
-    EXPECT_TRUE(one->View()->isActive);
-    EXPECT_FALSE(two->View()->isActive);
+    EXPECT_TRUE(one->View()->Core().isActive());
+    EXPECT_FALSE(two->View()->Core().isActive());
 
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::Close));
-    EXPECT_TRUE(one->View()->closing);
+    EXPECT_TRUE(one->View()->Core().closing());
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
     // CloseSequence 2 (the default): the tab before the closed one takes over.
     EXPECT_EQ(frame_->ActivePage(), home);

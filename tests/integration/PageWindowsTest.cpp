@@ -36,6 +36,7 @@
 #include "frame/qt/CTabBar.h"
 #include "urlbar/qt/AddressBar.h"
 #include "view/qt/BrowserEngine.h"
+#include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 #include <QWebEnginePage>
 
@@ -307,7 +308,7 @@ TEST_F(PageWindowsTest, FailedPasswordWhenEveryTabIsProtectedOpensABlankPage) {
     ASSERT_NE(blank, nullptr);
     EXPECT_NE(blank, pages[0]);
     EXPECT_NE(blank, pages[1]);
-    EXPECT_EQ(blank->View()->currentUrl, "about:blank");
+    EXPECT_EQ(blank->View()->CurrentUrl(), "about:blank");
     EXPECT_EQ(frame_->TabStrip()->CurrentIndex(), IndexOf(blank));
 }
 
@@ -422,7 +423,7 @@ TEST_F(PageWindowsTest, CtrlNOpensTheNewMenuEntryChosenByNewWindow) {
     ASSERT_TRUE(WaitFor([&] { return pages[0]->Title() == "P0"; }));
     QTest::keyClick(frame_->windowHandle(), Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
-    EXPECT_EQ(frame_->Pages().back()->View()->currentUrl, Url(0));
+    EXPECT_EQ(frame_->Pages().back()->View()->CurrentUrl(), Url(0));
     settings_.NewWindow = 1; // a separator: nothing
     QTest::keyClick(frame_->windowHandle(), Qt::Key_N, Qt::ControlModifier);
     QCoreApplication::processEvents();
@@ -478,7 +479,7 @@ TEST_F(PageWindowsTest, DroppedShortcutOpensTheUrlInsideIt) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(frame_.get(), &drop);
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 1; }));
-    EXPECT_EQ(frame_->ActivePage()->View()->currentUrl, Url(3));
+    EXPECT_EQ(frame_->ActivePage()->View()->CurrentUrl(), Url(3));
     EXPECT_TRUE(WaitFor([&] { return server_.Hits("/p3.html") >= 1; }));
 }
 

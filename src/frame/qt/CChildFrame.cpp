@@ -2,20 +2,29 @@
 
 #include <QCloseEvent>
 
+#include "view/PageHost.h"
+#include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 
 namespace ravelo {
 
-CChildFrame::CChildFrame(QWebEngineProfile* profile, QWidget* parent) : QMdiSubWindow(parent) {
+CChildFrame::CChildFrame(QWebEngineProfile* profile, QWidget* parent,
+                         const std::function<std::unique_ptr<PageHost>(CChildFrame*)>& makeHost,
+                         const ViewEnvironment& environment)
+    : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    view_ = new CRaveloView(profile, this);
+    if (makeHost) host_ = makeHost(this);
+    view_ = new CRaveloView(profile, this, host_.get(), environment);
     setWidget(view_);
     resize(kDefaultWidth, kDefaultHeight);
     setWindowTitle(ShownTitle());
-    connect(view_, &CRaveloView::titleChanged, this, &CChildFrame::OnTitle);
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame() {
+    // The view holds the host: it goes first.
+    delete view_;
+    view_ = nullptr;
+}
 
 QString CChildFrame::ShownTitle() const {
     if (!fixedTitle_.isEmpty()) return fixedTitle_;
@@ -27,9 +36,9 @@ void CChildFrame::SetFixedTitle(const QString& title) {
     ShowOwnTitle();
 }
 
-void CChildFrame::OnTitle(const QString& title) {
+void CChildFrame::SetPageTitle(const QString& title, bool captionToo) {
     title_ = title;
-    ShowOwnTitle();
+    if (captionToo) ShowOwnTitle();
 }
 
 void CChildFrame::ShowOwnTitle() {
@@ -45,11 +54,11 @@ void CChildFrame::changeEvent(QEvent* event) {
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (!closed_ && closeGuard_ && !closeGuard_()) {
-        view_->closing = false;
+        view_->Core().CancelClose();
         event->ignore();
         return;
     }
-    view_->closing = true;
+    view_->Core().MarkClosing();
     if (!closed_) emit aboutToClose(this);
     QMdiSubWindow::closeEvent(event);
     if (!event->isAccepted() || closed_) return;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "frame/PageCollection.h"
 #include "frame/PagePassword.h"
@@ -13,6 +14,8 @@ class QWebEngineProfile;
 namespace ravelo {
 
 class CRaveloView;
+class PageHost;
+struct ViewEnvironment;
 
 // One page window: a sub-window of the main window's page area holding exactly one page view.
 // It is created hidden and without a tab; the main window lists it (AddPageTab) when it is shown.
@@ -22,7 +25,10 @@ class CChildFrame : public QMdiSubWindow {
     static constexpr int kDefaultWidth = 520;
     static constexpr int kDefaultHeight = 320;
 
-    explicit CChildFrame(QWebEngineProfile* profile, QWidget* parent = nullptr);
+    // makeHost gives the view its side of the main window (none: a view on its own).
+    CChildFrame(QWebEngineProfile* profile, QWidget* parent,
+                const std::function<std::unique_ptr<PageHost>(CChildFrame*)>& makeHost,
+                const ViewEnvironment& environment);
     ~CChildFrame() override;
 
     CRaveloView* View() const { return view_; }
@@ -32,6 +38,8 @@ class CChildFrame : public QMdiSubWindow {
     const QString& Title() const { return title_; }
     QString ShownTitle() const;
     void SetFixedTitle(const QString& title);
+    // The page's title as the view reports it; captionToo: the window text follows it.
+    void SetPageTitle(const QString& title, bool captionToo);
     // The protection password's digest (never the password itself).
     PagePassword& Password() { return password_; }
 
@@ -54,9 +62,9 @@ class CChildFrame : public QMdiSubWindow {
     void changeEvent(QEvent* event) override;
 
   private:
-    void OnTitle(const QString& title);
     void ShowOwnTitle();
 
+    std::unique_ptr<PageHost> host_; // before the view, which holds it
     CRaveloView* view_ = nullptr;
     QString title_;
     bool closed_ = false;

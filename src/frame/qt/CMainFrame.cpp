@@ -31,6 +31,8 @@
 #include "frame/qt/TabImages.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
+#include "urlbar/qt/AddressCommands.h"
+#include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 
 namespace ravelo {
@@ -61,17 +63,24 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     address_ = new AddressBar(addressToolBar_);
     addressToolBar_->addWidget(address_);
     connect(address_, &AddressBar::enterPressed, this,
-            [this](const QString& text, Qt::KeyboardModifiers) { OnAddressEntered(text); });
+            [this](const QString& text, Qt::KeyboardModifiers modifiers) {
+                OnAddressEntered(text, modifiers);
+            });
     connect(address_, &AddressBar::itemChosen, this, &CMainFrame::OnAddressChosen);
 
     // The bar keys are loaded before the window is made; the status bar shows as stored.
     statusBar()->setVisible(settings_.Status != 0);
+
+    viewEnvironment_.settings = &settings_;
+    viewEnvironment_.popups = &popups_;
+    viewEnvironment_.clock = &clock_;
 
     connect(&openTimer_, &QTimer::timeout, this, &CMainFrame::OnOpenTimer);
     setAcceptDrops(true);
 
     actions_ = new ActionRegistry(dispatcher_, this);
     RegisterCommands();
+    InstallAddressBar(*this, settings_, [this]() -> const Language& { return *language_; });
     actions_->AddShortcutsTo(this);
     ApplyKeySettings();
     BuildMenuBar();
@@ -106,12 +115,14 @@ void CMainFrame::RegisterCommands() {
     dispatcher_.On(cmd::NextWindow, [this] { SwitchWindow(+1); });
     dispatcher_.OnRange(cmd::WindowListFirst, cmd::WindowListLast,
                         [this](int id) { SelectTab(id - cmd::WindowListFirst); });
-    dispatcher_.On(cmd::Back, [this] {
-        if (CRaveloView* v = ActiveView()) v->Back();
-    });
-    dispatcher_.On(cmd::Forward, [this] {
-        if (CRaveloView* v = ActiveView()) v->Forward();
-    });
+    // The view's own commands go to the active view, which decides whether they run.
+    for (int id : {cmd::EditCopy, cmd::EditCut, cmd::EditPaste, cmd::EditSelectAll, cmd::EditFind,
+                   cmd::SaveAs, cmd::SaveHtml, cmd::PageSetup, cmd::Property, cmd::Back,
+                   cmd::Forward, cmd::EnableWebProxy})
+        dispatcher_.On(id, [this, id] {
+            if (CRaveloView* v = ActiveView()) v->Core().RunCommand(id);
+            UpdateCommandStates();
+        });
     dispatcher_.On(cmd::Refresh, [this] {
         if (CRaveloView* v = ActiveView()) v->Refresh();
     });
@@ -120,6 +131,7 @@ void CMainFrame::RegisterCommands() {
     });
     dispatcher_.On(cmd::HideShow, [this] { ShowHide(false); });
     RegisterPageCommands();
+    RegisterUrlCommands();
 }
 
 QString CMainFrame::Text(int stringId) const {
@@ -153,6 +165,16 @@ void CMainFrame::UpdateCommandStates() {
             action->setEnabled(dispatcher_.Handles(command.id));
     // Only a running batch can be stopped.
     if (QAction* stop = actions_->Action(cmd::StopOpenWindows)) stop->setEnabled(batch_.Running());
+    // The view's commands as the active view says.
+    const CRaveloView* view = ActiveView();
+    for (int id : {cmd::Back, cmd::Forward, cmd::EnableWebProxy}) {
+        QAction* action = actions_->Action(id);
+        if (!action) continue;
+        action->setEnabled(view && view->Core().CommandEnabled(id));
+        const bool checked = view && view->Core().CommandChecked(id);
+        if (id == cmd::EnableWebProxy) action->setCheckable(true);
+        if (action->isCheckable()) action->setChecked(checked);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,30 +183,7 @@ void CMainFrame::UpdateCommandStates() {
 // ---------------------------------------------------------------------------------------------
 // Address bar
 
-void CMainFrame::OnAddressEntered(const QString& text) {
-    const QString url = ToQString(CompleteTyped(ToBytes(text)));
-    if (url.isEmpty()) return;
-    address_->ShowUrl(url);
-    NavigateFromAddress(url);
-    address_->AddTypedUrl(url);
-}
-
-void CMainFrame::OnAddressChosen(const QString& text) {
-    const QString url = text.trimmed();
-    if (!url.isEmpty()) NavigateFromAddress(url);
-}
-
-void CMainFrame::NavigateFromAddress(const QString& url) {
-    CRaveloView* view = ActiveView();
-    if (!view || settings_.AddressInNewWindow != 0) {
-        CChildFrame* frame =
-            OpenPage(CreateOnly, UrlKind, {}, nullptr, settings_.ActiveNewAddress != 0);
-        if (!frame) return;
-        view = frame->View();
-    }
-    view->Navigate(url);
-    if (view->WebView()) view->WebView()->setFocus();
-}
+// In CMainFrameUrls.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // Main window
@@ -192,7 +191,8 @@ void CMainFrame::NavigateFromAddress(const QString& url) {
 QString CMainFrame::MainTitle() const {
     const CRaveloView* view = ActiveView();
     const QString app = Text(str::AppTitle);
-    if (view && view->progress >= 0) return QStringLiteral("%1%-").arg(view->progress) + app;
+    if (view && view->Core().progress() >= 0)
+        return QStringLiteral("%1%-").arg(view->Core().progress()) + app;
     return app;
 }
 

@@ -18,6 +18,10 @@
 #include "frame/PageCollection.h"
 #include "frame/PagePassword.h"
 #include "frame/SiteIcons.h"
+#include "view/PageHost.h"
+#include "platform/ShellOpen.h"
+#include "urlbar/UrlForms.h"
+#include "view/qt/CRaveloView.h"
 
 class QMdiArea;
 class QMenu;
@@ -42,6 +46,8 @@ class Settings;
 // from the main menu, the address bar and the status bar. Every command goes through Dispatcher().
 class CMainFrame : public QMainWindow {
     Q_OBJECT
+    friend class PageWindowHost;
+
   public:
     // OpenPage navigate modes and page kinds.
     enum Navigate { CreateOnly = 0, CreateOrReuse = 1, AlwaysNew = 2 };
@@ -92,6 +98,11 @@ class CMainFrame : public QMainWindow {
     bool SelectTab(int index);
     // Posts a close to a page window after marking its view closing; skips one already closing.
     void ClosePage(CChildFrame* frame);
+    // The close request itself (the view has marked itself closing).
+    void PostPageClose(CChildFrame* frame);
+    // The URL of the last navigation any page admitted, and the session's unsaved mark.
+    const std::string& LastNavigatedUrl() const { return lastNavigatedUrl_; }
+    bool SessionDirty() const { return sessionDirty_; }
 
     void SetHomePage(const QString& url) { homePage_ = url; }
     const QString& HomePage() const { return homePage_; }
@@ -189,9 +200,22 @@ class CMainFrame : public QMainWindow {
     void OnSubWindowActivated(QMdiSubWindow* window);
     void OnPageAboutToClose(CChildFrame* frame);
     void OnPageClosing(CChildFrame* frame);
-    void OnAddressEntered(const QString& text);
+    // Typed addresses, the Up and Root commands and the Up drop-down.
+    void RegisterUrlCommands();
+    void OnAddressEntered(const QString& text, Qt::KeyboardModifiers modifiers);
     void OnAddressChosen(const QString& text);
-    void NavigateFromAddress(const QString& url);
+    void NavigateFromAddress(const QString& url, bool newWindow);
+    void FinishOutside(OutsideDecision decision, const std::string& url);
+    void RunDownloadManager(const std::string& url);
+    void GoUpTo(const std::string& url);
+    void OpenInNewPage(const std::string& url, bool activate);
+
+  public:
+    // The Up drop-down of the active view: one entry per parent URL, nearest first.
+    void FillUpMenu(QMenu* menu);
+    ShellOpen* Shell() const { return shell_.get(); }
+
+  private:
     void RefreshTitle();
     void SwitchWindow(int step);
     void CloseAll();
@@ -232,6 +256,13 @@ class CMainFrame : public QMainWindow {
     QPointer<CChildFrame> shownActive_; // the window the bars and the strip show as active
     int contextTab_ = -1;               // the tab a tab-menu command applies to
     bool fromTabMenu_ = false;
+    AdmitAllPopups popups_;
+    ViewEnvironment viewEnvironment_;
+    std::string lastNavigatedUrl_;
+    bool sessionDirty_ = false;
+    bool secureShown_ = false; // the secure-page indicator
+    std::unique_ptr<ShellOpen> shell_; // folders, FTP URLs and programs go to the desktop
+    std::vector<std::string> upMenuUrls_; // the Up drop-down's entries while it is shown
 };
 
 } // namespace ravelo

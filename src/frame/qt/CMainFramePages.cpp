@@ -38,6 +38,8 @@
 #include "frame/qt/TabImages.h"
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
+#include "frame/qt/PageWindowHost.h"
+#include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 
 namespace ravelo {
@@ -63,11 +65,11 @@ CChildFrame* CMainFrame::FrameOf(PageId id) const {
 void CMainFrame::SyncPage(CChildFrame* frame) {
     Page* page = PageOf(frame);
     if (!page) return;
-    const CRaveloView* view = frame->View();
-    page->currentUrl = ToBytes(view->currentUrl);
-    page->locationUrl = ToBytes(view->LocationUrl().toString());
-    page->progress = view->progress;
-    page->closing = view->closing || frame->IsClosed();
+    const PageView& view = frame->View()->Core();
+    page->currentUrl = view.currentUrl();
+    page->locationUrl = ToBytes(frame->View()->LocationUrl().toString());
+    page->progress = view.progress();
+    page->closing = view.closing() || frame->IsClosed();
     page->title = ToBytes(frame->Title());
 }
 
@@ -78,17 +80,16 @@ void CMainFrame::SyncPages() {
 
 CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
     // Parented to the main window while it has no tab, so it is never a window of its own.
-    auto* frame = new CChildFrame(profile_, this);
+    auto* frame = new CChildFrame(
+        profile_, this,
+        [this](CChildFrame* made) { return std::make_unique<PageWindowHost>(*this, made); },
+        viewEnvironment_);
     frame->hide();
     const PageId id = pages_.Create(activateOnShow);
     frame->SetId(id);
     frames_[id] = frame;
     CRaveloView* view = frame->View();
     view->SetSilentQuery([this] { return settings_.Silent != 0; });
-    view->SetNavigationLockQuery([this, id] {
-        const Page* page = pages_.Find(id);
-        return page && page->navigationLocked;
-    });
     frame->SetCloseGuard([this, frame] { return MayClose(frame); });
     connect(frame, &CChildFrame::aboutToClose, this, &CMainFrame::OnPageAboutToClose);
     // Minimising or restoring a page window by its own buttons is an arrangement of the user's.
@@ -107,7 +108,6 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
         frames_.erase(id);
         pages_.Destroy(id);
     });
-    connect(view, &CRaveloView::firstNavigation, this, [this, frame] { AddPageTab(frame); });
     connect(view, &CRaveloView::titleChanged, this, [this, frame] { OnPageTitle(frame); });
     connect(view, &CRaveloView::progressChanged, this,
             [this, frame](int progress) { OnPageProgress(frame, progress); });
@@ -149,8 +149,8 @@ CChildFrame* CMainFrame::OpenPage(int navigate, int kind, const QString& url, CR
     }
 
     CRaveloView* view = frame->View();
-    view->progress = CRaveloView::kProgressStarted;
-    if (navigate > 0 && kind == UrlKind) view->currentUrl = target;
+    view->Core().SetProgress(viewprogress::Started);
+    if (navigate > 0 && kind == UrlKind) view->Core().SetCurrentUrl(ToBytes(target));
     SyncPage(frame);
     if (reused && (stripWasEmpty || activate)) ActivatePage(frame);
 
@@ -163,12 +163,12 @@ CChildFrame* CMainFrame::OpenPage(int navigate, int kind, const QString& url, CR
 
 void CMainFrame::AddPageTab(CChildFrame* frame) {
     Page* page = PageOf(frame);
-    if (!page || !page->tabPending || frame->View()->closing) return;
+    if (!page || !page->tabPending || frame->View()->Core().closing()) return;
     CChildFrame* previous = ActivePage();
     // Maximised like the active window, or by the stored arrangement when none is active.
     const bool maximize = previous ? previous->isMaximized() : settings_.PageMax > 0;
     settings_.PageMax = maximize ? 1 : 0;
-    frame->View()->firstShowPending = false;
+    frame->View()->Core().SetFirstShowPending(false);
 
     const PageCollection::Insertion ins =
         pages_.AddTab(frame->Id(), settings_.NewSequence, settings_.ActiveNew);
@@ -231,7 +231,7 @@ bool CMainFrame::SelectTab(int index) {
     ActivatePage(frame);
     // The keyboard goes to the page that came forward, unless it is blank (the address bar
     // then keeps it for what the user types next).
-    if (frame == ActivePage() && frame->View()->currentUrl != kBlank) {
+    if (frame == ActivePage() && frame->View()->Core().currentUrl() != ToBytes(kBlank)) {
         QPointer<CChildFrame> chosen = frame;
         QMetaObject::invokeMethod(
             this,
@@ -259,15 +259,15 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     if (closing_) return; // the area's own choice while a window goes; the collection decides
     if (shownActive_ == frame && pages_.Active() == frame->Id() && page->isActive) return;
     shownActive_ = frame;
-    if (page->progress == progress::Stopped) frame->View()->progress = progress::Fresh;
+    if (page->progress == progress::Stopped) frame->View()->Core().SetProgress(progress::Fresh);
     pages_.SetActive(frame->Id());
     for (const auto& [id, other] : frames_)
-        if (other) other->View()->isActive = id == frame->Id();
+        if (other) other->View()->Core().SetActive(id == frame->Id());
     const int index = pages_.FindTab(frame->Id());
     tabBar_->SetCurrentIndex(index);
     ShowTabImage(frame->Id(), pages_.RefreshOnActivation(frame->Id(), settings_.ShowRead != 0,
                                                          settings_.ShowFavIcon != 0, tabimg::None));
-    const QString& url = frame->View()->currentUrl;
+    const QString url = frame->View()->CurrentUrl();
     if (!url.isEmpty()) address_->ShowUrl(url);
     statusBar()->clearMessage();
     RefreshTitle();
@@ -403,25 +403,14 @@ void CMainFrame::ShowTabImage(PageId id, std::optional<int> image) {
     if (index >= 0) tabBar_->SetTabImage(index, *image);
 }
 
+// The view sets the tab's label and image itself; the collection and the title follow.
 void CMainFrame::OnPageTitle(CChildFrame* frame) {
     SyncPage(frame);
-    const int index = FindTab(frame);
-    if (index >= 0) {
-        tabBar_->SetTabText(index, ToQString(pages_.TabText(index, settings_.ShowIndex != 0)));
-        tabBar_->SetTabToolTip(index, frame->ShownTitle());
-    }
     if (frame == ActivePage()) RefreshTitle();
 }
 
-void CMainFrame::OnPageProgress(CChildFrame* frame, int progress) {
+void CMainFrame::OnPageProgress(CChildFrame* frame, int) {
     SyncPage(frame);
-    Page* page = PageOf(frame);
-    if (!page) return;
-    if (progress >= 0 && progress < 100)
-        SetTabImage(frame, PageCollection::LoadingImage(progress));
-    else
-        ShowTabImage(page->id, pages_.FinishLoad(page->id, settings_.ShowRead != 0,
-                                                 settings_.ShowFavIcon != 0, SiteIconOf(*page)));
     if (frame == ActivePage()) RefreshTitle();
 }
 
@@ -429,8 +418,12 @@ void CMainFrame::OnPageProgress(CChildFrame* frame, int progress) {
 // Closing
 
 void CMainFrame::ClosePage(CChildFrame* frame) {
-    if (!frame || frame->View()->closing) return;
-    frame->View()->closing = true;
+    if (!frame || frame->View()->Core().closing()) return;
+    frame->View()->Core().Close(); // asks for PostPageClose
+}
+
+void CMainFrame::PostPageClose(CChildFrame* frame) {
+    if (!frame || frame->IsClosed()) return;
     SyncPage(frame);
     // Posted, so a command closing many windows finishes its walk before any tab goes.
     QMetaObject::invokeMethod(
@@ -710,7 +703,7 @@ void CMainFrame::AnimateIcon() {
     if (++iconTicks_ % 6 == 0) {
         iconLoading_ = false;
         for (CChildFrame* frame : Pages()) {
-            const int p = frame->View()->progress;
+            const int p = frame->View()->Core().progress();
             if (p > 0 && p < 100) iconLoading_ = true;
         }
     }
@@ -878,7 +871,10 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::MarkTab, [this] { ToggleMark(ActivePage()); });
     dispatcher_.On(cmd::TabMark, [this] { ToggleMark(ReferencePage()); });
     auto forbid = [this](CChildFrame* frame) {
-        if (Page* page = PageOf(frame)) page->navigationLocked = !page->navigationLocked;
+        if (Page* page = PageOf(frame)) {
+            page->navigationLocked = !page->navigationLocked;
+            frame->View()->Core().SetNavigationLocked(page->navigationLocked);
+        }
     };
     dispatcher_.On(cmd::ForbidAutoNavigate, [this, forbid] { forbid(ActivePage()); });
     dispatcher_.On(cmd::TabForbidAutoNavigate, [this, forbid] { forbid(ReferencePage()); });
@@ -887,7 +883,8 @@ void CMainFrame::RegisterPageCommands() {
         CChildFrame* frame = ActivePage();
         if (Page* page = PageOf(frame)) {
             page->navigationLocked = false;
-            frame->View()->Page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+            frame->View()->Core().SetNavigationLocked(false);
+            frame->View()->Core().RefreshLevel(3);
         }
     });
     dispatcher_.On(cmd::ProtectTab, [this] { ToggleProtection(ActivePage()); });
@@ -896,7 +893,7 @@ void CMainFrame::RegisterPageCommands() {
     dispatcher_.On(cmd::TabMarkAlikeUrl, [this] {
         const CChildFrame* reference = ReferencePage();
         const auto text = InputTextDialog::Ask(this, *language_, str::InputUrl,
-                                               reference ? ToBytes(reference->View()->currentUrl)
+                                               reference ? reference->View()->Core().currentUrl()
                                                          : std::string());
         if (!text) return;
         SyncPages();
@@ -907,7 +904,7 @@ void CMainFrame::RegisterPageCommands() {
         const CChildFrame* reference = ReferencePage();
         std::string prefill;
         if (reference)
-            prefill = ToBytes(byUrl ? reference->View()->currentUrl : reference->ShownTitle());
+            prefill = byUrl ? reference->View()->Core().currentUrl() : ToBytes(reference->ShownTitle());
         const auto text = InputTextDialog::Ask(this, *language_,
                                                byUrl ? str::InputUrl : str::InputTitle, prefill);
         if (!text) return;
@@ -921,12 +918,12 @@ void CMainFrame::RegisterPageCommands() {
         dispatcher_.On(id, [this, id] { Arrange(id); });
     dispatcher_.On(cmd::CurrentPage, [this] {
         const CRaveloView* view = ActiveView();
-        OpenPage(CreateOrReuse, UrlKind, view ? view->currentUrl : kBlank, nullptr,
+        OpenPage(CreateOrReuse, UrlKind, view ? view->CurrentUrl() : kBlank, nullptr,
                  settings_.ActiveFileNew != 0);
     });
     dispatcher_.On(cmd::TabNewWindow, [this] {
         if (const CChildFrame* frame = FrameOf(pages_.At(contextTab_)))
-            OpenPage(CreateOrReuse, UrlKind, frame->View()->currentUrl, nullptr, false);
+            OpenPage(CreateOrReuse, UrlKind, frame->View()->CurrentUrl(), nullptr, false);
     });
     dispatcher_.On(cmd::FromClipboard, [this] { OpenFromClipboard(); });
     // Ctrl+N and the New button run the New menu's entry chosen by NewWindow.

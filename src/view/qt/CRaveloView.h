@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QWebEngineProfile;
 class QWebEnginePage;
@@ -11,28 +12,47 @@ class QWebEngineView;
 
 namespace ravelo {
 
+class Clock;
+struct DownloadManager;
+class PageHost;
+class PageView;
+class PopupDecisions;
+class QtEnginePage;
 class RaveloPage;
+class Settings;
+class ShellOpen;
 
-// The page view of one page window: owns the engine view and its page on the program's profile,
-// keeps the view state other parts read (currentUrl, progress, closing, isActive) and reports the
-// engine's title, URL, progress and loading changes as signals.
+// What every view of the program shares: the settings, the pop-up decisions, the clock, the
+// desktop hand-off and the download manager. Any member left null takes a default.
+struct ViewEnvironment {
+    const Settings* settings = nullptr;
+    PopupDecisions* popups = nullptr;
+    const Clock* clock = nullptr;
+    ShellOpen* shell = nullptr;
+    const DownloadManager* manager = nullptr;
+};
+
+// The page view widget of one page window: the engine view and its page on the program's
+// profile. Every engine event and every click or key in the page goes to the core PageView,
+// which decides; this class only forwards.
 class CRaveloView : public QWidget {
     Q_OBJECT
   public:
-    // progress values besides 0..100.
-    static constexpr int kProgressStarted = -1; // navigation started or view fresh
-    static constexpr int kProgressDone = -10;   // finished, stopped or nothing known
-
-    explicit CRaveloView(QWebEngineProfile* profile, QWidget* parent = nullptr);
+    // host: the page window's side of the main window (none: a view on its own, which asks
+    // nobody and opens nothing).
+    CRaveloView(QWebEngineProfile* profile, QWidget* parent = nullptr, PageHost* host = nullptr,
+                const ViewEnvironment& environment = {});
     ~CRaveloView() override;
+
+    PageView& Core() { return *core_; }
+    const PageView& Core() const { return *core_; }
+    // The widget of a core view made by the program; nullptr for any other.
+    static CRaveloView* FromCore(const PageView* core);
 
     QWebEngineView* WebView() const { return web_; }
     QWebEnginePage* Page() const;
 
-    // First navigation of a new view: mode 1 the home page, mode 2 with a URL that URL, else the
-    // blank page. currentUrl follows.
     void InitialNavigate(int mode, const QString& url, const QString& homePage);
-    // Navigates the page and makes url the current one; progress becomes "started".
     void Navigate(const QString& url);
     void Back();
     void Forward();
@@ -42,42 +62,30 @@ class CRaveloView : public QWidget {
     QString Title() const;
     QUrl LocationUrl() const;
     bool IsLoading() const { return loading_; }
+    QString CurrentUrl() const;
 
-    // Asked at every console message of the page: true drops the message.
     void SetSilentQuery(std::function<bool()> silent);
-    // Asked at every navigation of the page: true cancels it.
-    void SetNavigationLockQuery(std::function<bool()> locked) {
-        navigationLocked_ = std::move(locked);
-    }
-
-    QString currentUrl;
-    int progress = kProgressStarted;
-    bool closing = false;
-    bool isActive = false;
-    // Until the first main-frame navigation the page window is hidden and has no tab.
-    bool firstShowPending = true;
 
   signals:
     void titleChanged(const QString& title);
     void urlChanged(const QUrl& url);
     void progressChanged(int progress);
     void loadingChanged(bool loading);
-    // The first main-frame navigation of this view was admitted (queued, never re-entrant).
-    void firstNavigation();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend class RaveloPage;
-    void OnMainFrameNavigation();
+    void WatchFocusProxy();
     void SetLoading(bool loading);
 
     RaveloPage* page_ = nullptr;
     QWebEngineView* web_ = nullptr;
+    std::unique_ptr<QtEnginePage> engine_;
+    std::unique_ptr<PageHost> ownHost_;
+    std::unique_ptr<PageView> core_;
+    QWidget* watched_ = nullptr;
     bool loading_ = false;
-    std::function<bool()> silent_;
-    std::function<bool()> navigationLocked_;
 };
-
-// Converts a completed URL text to the engine's URL type without guessing at a scheme.
-QUrl ToEngineUrl(const QString& text);
 
 } // namespace ravelo

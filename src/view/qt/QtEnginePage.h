@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWebEnginePage>
+#include <functional>
+#include <memory>
+
+#include "view/EnginePage.h"
+
+class QWebEngineView;
+
+namespace ravelo {
+
+// The engine page of one view. Navigation requests, console messages and new-window requests are
+// handed to the view's callbacks before the engine acts on them.
+class RaveloPage : public QWebEnginePage {
+    Q_OBJECT
+  public:
+    explicit RaveloPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+    // true cancels the navigation.
+    std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)> onNavigation;
+    // Asked at every console message: true drops it.
+    std::function<bool()> silent;
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
+};
+
+// EnginePage on a QWebEnginePage and its QWebEngineView.
+class QtEnginePage final : public EnginePage {
+  public:
+    QtEnginePage(RaveloPage* page, QWebEngineView* view);
+    ~QtEnginePage() override;
+
+    void Navigate(const std::string& url) override;
+    void GoBack() override;
+    void GoForward() override;
+    void Stop() override;
+    void Refresh(int level) override;
+    std::string LocationUrl() const override;
+    std::string LocationName() const override;
+    bool Busy() const override { return busy_; }
+    bool HasDocument() const override;
+    int HistoryLength() const override;
+    TravelLog* Log() override;
+    std::string LinkAtPoint(int x, int y) const override;
+    std::optional<PageLink> LinkUnderCursor() const override;
+    TextField FocusIsTextField() const override;
+    std::string DocumentProtocol() const override;
+    void RunScript(const std::string& script) override;
+    void Exec(EngineCommand command) override;
+
+    // What the shell learns from the engine's signals.
+    void SetBusy(bool busy) { busy_ = busy; }
+    void SetHoveredLink(const QString& url) { hovered_ = url; }
+    void SetPointer(QPoint pos) { pointer_ = pos; }
+
+  private:
+    class History;
+    RaveloPage* page_;
+    QWebEngineView* view_;
+    std::unique_ptr<History> history_;
+    bool busy_ = false;
+    QString hovered_;
+    QPoint pointer_{-1000, -1000};
+};
+
+// The form in which the core sees an engine URL: the usual text, with a percent-encoded 0x01
+// shown as the byte it stands for (so the spoof check sees what the user would be shown).
+std::string EventUrl(const QUrl& url);
+// Converts a completed URL text to the engine's URL type without guessing at a scheme.
+QUrl ToEngineUrl(const QString& text);
+
+} // namespace ravelo
