@@ -29,6 +29,7 @@ inline constexpr int ProxyMenuFirst = 25600, ProxyMenuLast = 26111;   // proxy d
 inline constexpr int GroupMemberFirst = 26112, GroupMemberLast = 30207;
 inline constexpr int SearchEngineFirst = 30208, SearchEngineLast = 30719; // main menu and buttons
 inline constexpr int DragSearchEngineFirst = 30720, DragSearchEngineLast = 31231;
+inline constexpr int UpMenuFirst = 31232, UpMenuLast = 31241; // the Up drop-down (10)
 inline constexpr int SortFolderFirst = 31488, SortFolderLast = 31743; // File > Save sort folders
 } // namespace cmd
 

@@ -285,15 +285,17 @@ TEST_F(MainFrameTest, HomePageCloseAndSwitching) {
 
 TEST_F(MainFrameTest, OnlyWorkingCommandsAreEnabled) {
     const int working[] = {cmd::BlankPage, cmd::HomePage,   cmd::Close,          cmd::CloseAll,
-                           cmd::AppExit,   cmd::Back,       cmd::Forward,        cmd::Refresh,
+                           cmd::AppExit,   cmd::SaveAs,     cmd::EditCopy,       cmd::Refresh,
                            cmd::Stop,      cmd::HideShow,   cmd::PreviousWindow, cmd::NextWindow,
-                           cmd::LockTab,   cmd::RefreshAll, cmd::StopAll};
+                           cmd::LockTab,   cmd::RefreshAll, cmd::StopAll,
+                           cmd::Up,        cmd::CurrentUpPage, cmd::CurrentRootPage,
+                           cmd::OpenJumpUrl};
     for (int id : working) {
         ASSERT_NE(frame_->Actions().Action(id), nullptr) << id;
         EXPECT_TRUE(frame_->Actions().Action(id)->isEnabled()) << id;
     }
-    const int notYet[] = {cmd::SaveAs, cmd::SelectedText, cmd::CurrentRootPage,
-                          cmd::StopOpenWindows};
+    // Back and Forward wait for a page with a history; the rest are not built yet.
+    const int notYet[] = {cmd::Back, cmd::Forward, cmd::SelectedText, cmd::StopOpenWindows};
     for (int id : notYet) {
         ASSERT_NE(frame_->Actions().Action(id), nullptr) << id;
         EXPECT_FALSE(frame_->Actions().Action(id)->isEnabled()) << id;
