@@ -194,7 +194,7 @@ TEST_F(MainFrameTest, AddressBarNavigatesTheActivePage) {
                           bar->mapTo(frame_.get(), bar->rect().center()));
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
-        ASSERT_TRUE(focus == bar || bar->isAncestorOf(focus));
+        ASSERT_TRUE(focus == bar || bar->isAncestorOf(focus)) << focus->metaObject()->className();
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), text);
         QTest::keyClick(QApplication::focusWidget(), key, mods);
@@ -315,7 +315,7 @@ TEST_F(MainFrameTest, MenusFollowTheLanguage) {
     EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&Datei");
     // The commands keep their handlers and states across the rebuild.
     EXPECT_TRUE(frame_->Actions().Action(cmd::BlankPage)->isEnabled());
-    EXPECT_FALSE(frame_->Actions().Action(cmd::SaveAs)->isEnabled());
+    EXPECT_FALSE(frame_->Actions().Action(cmd::SelectedText)->isEnabled());
     frame_->RebuildMenus(language_); // the window keeps the language it is given
     EXPECT_EQ(frame_->menuBar()->actions().front()->text(), "&File");
 }

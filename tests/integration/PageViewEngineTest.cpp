@@ -19,6 +19,7 @@
 #include "app/Commands.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "app/qt/MenuBuilder.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "urlbar/qt/AddressBar.h"
@@ -69,6 +70,11 @@ class PageViewEngineTest : public ::testing::Test {
         return QTest::qWaitFor(done, ms);
     }
     QString Url(const QString& path) const { return server_.Url(path).toString(); }
+    // A link whose shown part names another site; the 0x01 hides what follows it.
+    QString SpoofedUrl() const {
+        return QStringLiteral("http://www.example.com%01@127.0.0.1:") +
+               QString::number(server_.Port()) + QStringLiteral("/p2.html");
+    }
 
     CChildFrame* OpenLoaded(const QString& path) {
         CChildFrame* page = frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind,
@@ -122,8 +128,7 @@ TEST_F(PageViewEngineTest, SpoofedUrlAsksAndNoClosesTheWindow) {
     QPointer<CChildFrame> watched = page;
     bool asked = false;
     AnswerQuestion(QMessageBox::No, &asked);
-    page->View()->Navigate(QStringLiteral("http://www.example.com%01@127.0.0.1:%1/p2.html")
-                               .arg(server_.Port()));
+    page->View()->Navigate(SpoofedUrl());
     EXPECT_TRUE(WaitFor([&] { return asked && !watched; }));
     EXPECT_EQ(server_.Hits(QStringLiteral("/p2.html")), 0);
     EXPECT_EQ(frame_->PageCount(), 1);
@@ -135,9 +140,7 @@ TEST_F(PageViewEngineTest, SpoofedUrlAcceptedShowsTheWholeUrl) {
     CChildFrame* page = frame_->ActivePage();
     bool asked = false;
     AnswerQuestion(QMessageBox::Yes, &asked);
-    const QString spoofed =
-        QStringLiteral("http://www.example.com%01@127.0.0.1:%1/p2.html").arg(server_.Port());
-    page->View()->Navigate(spoofed);
+    page->View()->Navigate(SpoofedUrl());
     EXPECT_TRUE(WaitFor([&] { return asked && server_.Hits(QStringLiteral("/p2.html")) == 1; }));
     // While the spoofed page is current the view reports the URL as it was given.
     EXPECT_TRUE(page->View()->Core().GetUrl().find('\x01') != std::string::npos);
@@ -212,6 +215,8 @@ TEST_F(PageViewEngineTest, BackAndForwardFollowTheEngineHistory) {
     page->View()->Navigate(Url(QStringLiteral("/p1.html")));
     ASSERT_TRUE(WaitFor([&] { return page->View()->Core().backEnabled(); }));
     frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->Actions().Action(cmd::Back)->isEnabled());
+    EXPECT_FALSE(frame_->Actions().Action(cmd::Forward)->isEnabled());
     frame_->Dispatcher().Execute(cmd::Back);
     EXPECT_TRUE(WaitFor([&] { return page->View()->LocationUrl().path() == "/p0.html"; }));
     EXPECT_TRUE(WaitFor([&] { return page->View()->Core().forwardEnabled(); }));

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "view/PageView.h"
+
 #include "app/CommandLine.h"
 #include "base/IniFile.h"
 #include "app/Language.h"
@@ -106,6 +108,7 @@ class RaveloApp : public QObject {
     SignalWatcher* signals_ = nullptr;
     std::unique_ptr<BrowserEngine> engine_;
     QPointer<CMainFrame> frame_;
+    DownloadManager downloadManager_;
     QTimer statusTimer_;
     bool firstInstance_ = true;
     bool endSession_ = false;

@@ -103,6 +103,10 @@ class CMainFrame : public QMainWindow {
     // The URL of the last navigation any page admitted, and the session's unsaved mark.
     const std::string& LastNavigatedUrl() const { return lastNavigatedUrl_; }
     bool SessionDirty() const { return sessionDirty_; }
+    // The download manager the views hand monitored downloads to (outlives the window).
+    void SetDownloadManager(const DownloadManager* manager) {
+        viewEnvironment_.manager = manager;
+    }
 
     void SetHomePage(const QString& url) { homePage_ = url; }
     const QString& HomePage() const { return homePage_; }

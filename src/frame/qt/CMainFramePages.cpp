@@ -124,9 +124,16 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
 
 CChildFrame* CMainFrame::OpenPage(int navigate, int kind, const QString& url, CRaveloView* opener,
                                   bool activate) {
-    const std::optional<std::string> fixed = FixNewWindowUrl(ToBytes(url));
-    if (!fixed) return nullptr;
-    const QString target = ToQString(*fixed);
+    const bool ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    const NewWindowUrl fixed = FixNewWindowUrl(
+        ToBytes(url), OutsideRulesFrom(settings_, viewEnvironment_.manager,
+                                       viewEnvironment_.shell, ctrl));
+    if (fixed.outside != OutsideDecision::NotHandled) {
+        FinishOutside(fixed.outside, ToBytes(url));
+        return nullptr;
+    }
+    if (!fixed.url) return nullptr;
+    const QString target = ToQString(*fixed.url);
 
     SyncPages();
     const bool stripWasEmpty = pages_.Count() == 0;

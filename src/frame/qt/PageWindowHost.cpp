@@ -31,8 +31,9 @@ bool PageWindowHost::HasPageWindow() const {
 }
 
 bool PageWindowHost::PageWindowVisible() const {
+    // A window whose first show is on its way counts as shown.
     const Page* page = main_.PageOf(frame_);
-    return page && !page->tabPending;
+    return page && (!page->tabPending || showPosted_);
 }
 
 bool PageWindowHost::MainWindowVisible() const {
@@ -81,6 +82,7 @@ void PageWindowHost::ShowFirstTime(bool) {
     // decides where the tab goes and whether it comes forward.
     QPointer<CChildFrame> frame = frame_;
     CMainFrame* main = &main_;
+    showPosted_ = true;
     QMetaObject::invokeMethod(
         main,
         [main, frame] {
@@ -164,6 +166,11 @@ void PageWindowHost::RecordOpened(PageView* newView) {
         page->lastChild = 0;
     else
         main_.pages_.SetLastChild(page->id, child->Id());
+}
+
+PageView* PageWindowHost::ActiveView() {
+    CRaveloView* view = main_.ActiveView();
+    return view ? &view->Core() : nullptr;
 }
 
 void PageWindowHost::ShowAddressUrl(const std::string& url) {

@@ -57,6 +57,7 @@ class PageWindowHost final : public PageHost {
     bool AskSpoofedUrl(const std::string& url) override;
     void ShowMessage(int stringId) override;
     std::string ClipboardText() const override;
+    PageView* ActiveView() override;
     void GuardHomePage() override {}
     void ReloadUnshownImages() override {}
     void FilterCompletedPage() override {}
@@ -65,6 +66,7 @@ class PageWindowHost final : public PageHost {
     CMainFrame& main_;
     QPointer<CChildFrame> frame_;
     std::string storedUrl_;
+    bool showPosted_ = false;
 };
 
 } // namespace ravelo
