@@ -31,6 +31,7 @@ inline constexpr int SearchEngineFirst = 30208, SearchEngineLast = 30719; // mai
 inline constexpr int DragSearchEngineFirst = 30720, DragSearchEngineLast = 31231;
 inline constexpr int UpMenuFirst = 31232, UpMenuLast = 31241; // the Up drop-down (10)
 inline constexpr int SortFolderFirst = 31488, SortFolderLast = 31743; // File > Save sort folders
+inline constexpr int HistoryMenuFirst = 31744, HistoryMenuLast = 31752; // Back/Forward drop-downs
 } // namespace cmd
 
 struct CommandInfo {

@@ -3,7 +3,9 @@
 // widget under the pointer).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -220,8 +222,20 @@ TEST_F(PageViewEngineTest, BackAndForwardFollowTheEngineHistory) {
     frame_->Dispatcher().Execute(cmd::Back);
     EXPECT_TRUE(WaitFor([&] { return page->View()->LocationUrl().path() == "/p0.html"; }));
     EXPECT_TRUE(WaitFor([&] { return page->View()->Core().forwardEnabled(); }));
-    ASSERT_EQ(page->View()->Core().ForwardMenu().size(), 1u);
-    EXPECT_EQ(page->View()->Core().ForwardMenu()[0].title, "P1");
+    // The Forward button's drop-down lists the page ahead; choosing it goes there.
+    auto* forward = frame_->findChild<QToolButton*>(QStringLiteral("nav%1").arg(cmd::Forward));
+    ASSERT_TRUE(forward && forward->menu());
+    EXPECT_TRUE(forward->isEnabled());
+    QMenu* menu = forward->menu();
+    menu->popup(forward->mapToGlobal(forward->rect().bottomLeft()));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible() && !menu->actions().isEmpty(); }));
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* item = menu->actions().front();
+    EXPECT_EQ(item->text(), "P1");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_TRUE(WaitFor([&] { return page->View()->LocationUrl().path() == "/p1.html"; }));
+    frame_->Dispatcher().Execute(cmd::Back);
+    EXPECT_TRUE(WaitFor([&] { return page->View()->LocationUrl().path() == "/p0.html"; }));
     frame_->Dispatcher().Execute(cmd::Forward);
     EXPECT_TRUE(WaitFor([&] { return page->View()->LocationUrl().path() == "/p1.html"; }));
 }

@@ -84,6 +84,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     actions_->AddShortcutsTo(this);
     ApplyKeySettings();
     BuildMenuBar();
+    CreateNavigationBar();
 }
 
 CMainFrame::~CMainFrame() {

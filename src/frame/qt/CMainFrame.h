@@ -206,6 +206,9 @@ class CMainFrame : public QMainWindow {
     void OnPageClosing(CChildFrame* frame);
     // Typed addresses, the Up and Root commands and the Up drop-down.
     void RegisterUrlCommands();
+    // The navigation bar: Back, Forward and Up with their drop-downs, Refresh, Stop, Home.
+    void CreateNavigationBar();
+    void FillHistoryMenu(QMenu* menu, bool back);
     void OnAddressEntered(const QString& text, Qt::KeyboardModifiers modifiers);
     void OnAddressChosen(const QString& text);
     void NavigateFromAddress(const QString& url, bool newWindow);
@@ -267,6 +270,8 @@ class CMainFrame : public QMainWindow {
     bool secureShown_ = false; // the secure-page indicator
     std::unique_ptr<ShellOpen> shell_; // folders, FTP URLs and programs go to the desktop
     std::vector<std::string> upMenuUrls_; // the Up drop-down's entries while it is shown
+    QToolBar* navigationBar_ = nullptr;
+    bool historyMenuBack_ = true; // which list the history drop-down shows
 };
 
 } // namespace ravelo

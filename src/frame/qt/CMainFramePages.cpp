@@ -109,6 +109,9 @@ CChildFrame* CMainFrame::CreatePageWindow(bool activateOnShow) {
         pages_.Destroy(id);
     });
     connect(view, &CRaveloView::titleChanged, this, [this, frame] { OnPageTitle(frame); });
+    connect(view, &CRaveloView::commandStatesChanged, this, [this, frame] {
+        if (frame == ActivePage()) UpdateCommandStates();
+    });
     connect(view, &CRaveloView::progressChanged, this,
             [this, frame](int progress) { OnPageProgress(frame, progress); });
     connect(view->Page(), &QWebEnginePage::iconChanged, this, [this, frame](const QIcon& icon) {
@@ -278,6 +281,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     if (!url.isEmpty()) address_->ShowUrl(url);
     statusBar()->clearMessage();
     RefreshTitle();
+    UpdateCommandStates();
     emit activePageChanged(frame);
 }
 

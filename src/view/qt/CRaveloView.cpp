@@ -181,9 +181,15 @@ CRaveloView::CRaveloView(QWebEngineProfile* profile, QWidget* parent, PageHost* 
         core_->OnStatusTextChange(ToBytes(url));
     });
     connect(page_->action(QWebEnginePage::Back), &QAction::enabledChanged, this,
-            [this](bool on) { core_->OnCommandStateChange(enginecmd::Back, on); });
+            [this](bool on) {
+                core_->OnCommandStateChange(enginecmd::Back, on);
+                emit commandStatesChanged();
+            });
     connect(page_->action(QWebEnginePage::Forward), &QAction::enabledChanged, this,
-            [this](bool on) { core_->OnCommandStateChange(enginecmd::Forward, on); });
+            [this](bool on) {
+                core_->OnCommandStateChange(enginecmd::Forward, on);
+                emit commandStatesChanged();
+            });
     connect(page_, &QWebEnginePage::windowCloseRequested, this,
             [this] { core_->OnControlDestroyed(); });
 

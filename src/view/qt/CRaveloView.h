@@ -71,6 +71,8 @@ class CRaveloView : public QWidget {
     void urlChanged(const QUrl& url);
     void progressChanged(int progress);
     void loadingChanged(bool loading);
+    // Back or forward became possible or impossible.
+    void commandStatesChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
