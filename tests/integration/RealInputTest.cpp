@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "TestHttpServer.h"
 
 namespace ravelo {
@@ -71,10 +74,10 @@ class RealInputTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (ravelo_.state() != QProcess::NotRunning) {
-            ravelo_.kill();
-            ravelo_.waitForFinished(10000);
-        }
+        // The whole group: a child forked by the program (and not yet turned into another
+        // program) outlives a kill of the program alone.
+        if (raveloPid_ > 0) ::kill(-raveloPid_, SIGKILL);
+        if (ravelo_.state() != QProcess::NotRunning) ravelo_.waitForFinished(10000);
     }
 
     QProcessEnvironment Env() const {
@@ -82,6 +85,10 @@ class RealInputTest : public ::testing::Test {
         env.insert("DISPLAY", x_.Display());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("WAYLAND_DISPLAY");
+        // A session bus that is not there: with none named, the toolkit's accessibility bridge
+        // has the bus library fork a launcher for the X display, and a sanitized build can hang
+        // for good in that fork before it runs anything.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.filePath("no-session-bus"));
         for (const char* proxy :
              {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
             env.remove(QString::fromLatin1(proxy));
@@ -93,6 +100,8 @@ class RealInputTest : public ::testing::Test {
         QProcessEnvironment env = Env();
         env.insert("RAVELO_READY_FILE", QString::fromStdString(ready_.string()));
         ravelo_.setProcessEnvironment(env);
+        // Its own process group, so that TearDown reaches everything it forks.
+        ravelo_.setChildProcessModifier([] { ::setpgid(0, 0); });
         // Every host name connects to the fixture server, and the engine asks no resolver. The
         // rule holds spaces, which the engine's environment variable for flags splits on, so it
         // goes on the command line after the engine's marker.
@@ -101,6 +110,7 @@ class RealInputTest : public ::testing::Test {
             {"--user-data-dir", QString::fromStdString(user_.string()), "--webEngineArgs",
              QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(server_.Port())});
         if (!ravelo_.waitForStarted(10000)) return ::testing::AssertionFailure() << "no start";
+        raveloPid_ = static_cast<pid_t>(ravelo_.processId());
         if (!QTest::qWaitFor(
                 [&] { return fs::exists(ready_) || ravelo_.state() == QProcess::NotRunning; },
                 kWaitMs) ||
@@ -119,8 +129,8 @@ class RealInputTest : public ::testing::Test {
         return p.readAllStandardOutput();
     }
 
-    // Puts the pointer over the middle of the main window (without a window manager the
-    // keyboard follows the pointer) and clicks there.
+    // Puts the pointer over the main window (without a window manager the keyboard follows the
+    // pointer), clicks there and gives the window the keyboard.
     ::testing::AssertionResult PointAtTheWindow() {
         QByteArray id;
         // An empty id after the wait is the failure, reported below.
@@ -134,6 +144,9 @@ class RealInputTest : public ::testing::Test {
         window_ = QString::fromLatin1(id.split('\n').front());
         XDo({"mousemove", "--window", window_, "200", "200"});
         XDo({"click", "1"});
+        // The keyboard goes to the window for certain before anything is typed: the focus
+        // change is queued ahead of the keys, so the program takes the window as active first.
+        XDo({"windowfocus", "--sync", window_});
         return ::testing::AssertionSuccess();
     }
 
@@ -169,7 +182,8 @@ class RealInputTest : public ::testing::Test {
         if (QTest::qWaitFor([&] { return server_.Hits(path) >= atLeast; }, kWaitMs))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << path.toStdString() << " had " << server_.Hits(path) << " requests\n"
+               << path.toStdString() << " had " << server_.Hits(path) << " requests; title \""
+               << Title().toStdString() << "\"\n"
                << ravelo_.readAllStandardError().right(2000).toStdString();
     }
 
@@ -179,6 +193,7 @@ class RealInputTest : public ::testing::Test {
     fs::path user_;
     fs::path ready_;
     QProcess ravelo_;
+    pid_t raveloPid_ = 0;
     QString window_;
 };
 
