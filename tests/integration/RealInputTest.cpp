@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 60000;
 
-// One Xvfb on a free display for the test's lifetime.
+// One Xvfb on a free display for the test's lifetime. Tests may run side by side, so a display
+// counts as ours only once our own Xvfb says it is ready on it (it writes the number to its
+// standard output then); one that is taken makes that Xvfb exit, and the next number is tried.
 class XServer {
   public:
     bool Start() {
@@ -37,10 +39,15 @@ class XServer {
                 fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
             display_ = QStringLiteral(":%1").arg(n);
-            process_.start("Xvfb", {display_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+            process_.start("Xvfb", {display_, "-displayfd", "1", "-screen", "0", "1280x800x24",
+                                    "-nolisten", "tcp"});
             if (!process_.waitForStarted(10000)) return false;
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (QTest::qWaitFor([&] { return fs::exists(socket); }, 10000)) return true;
+            const bool said = QTest::qWaitFor(
+                [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
+                10000);
+            if (said && process_.state() == QProcess::Running &&
+                process_.readLine().trimmed() == QByteArray::number(n))
+                return true;
             process_.kill();
             process_.waitForFinished(5000);
         }
@@ -233,7 +240,8 @@ TEST_F(RealInputTest, ModifiedEnterCompletesAWordToAHost) {
         TypeAddress(QString::fromLatin1(c.typed), QString::fromLatin1(c.key));
         const QByteArray host(c.host);
         EXPECT_TRUE(QTest::qWaitFor([&] { return server_.HostHits(host) >= 1; }, kWaitMs))
-            << "hosts seen: " << server_.Hosts().join(' ').toStdString() << "\n"
+            << "requests: " << server_.Requests().join(", ").toStdString() << "; title \""
+            << Title().toStdString() << "\"\n"
             << ravelo_.readAllStandardError().right(2000).toStdString();
     }
 }

@@ -49,16 +49,17 @@ void TestHttpServer::OnConnection() {
             QString path = parts.size() >= 2 ? QString::fromLatin1(parts[1]) : QString();
             if (const auto q = path.indexOf('?'); q >= 0) path.truncate(q);
             hits_[path] += 1;
+            QByteArray host;
             // Header lines after the request line; names are case-insensitive.
             for (const QByteArray& line : head.left(head.indexOf("\r\n\r\n")).split('\n').mid(1)) {
                 const auto colon = line.indexOf(':');
                 if (colon > 0 && line.left(colon).trimmed().toLower() == "host") {
-                    const QByteArray host = line.mid(colon + 1).trimmed().toLower();
+                    host = line.mid(colon + 1).trimmed().toLower();
                     hostHits_[host] += 1;
-                    hosts_.append(host);
                     break;
                 }
             }
+            requests_.append(host + ' ' + path.toLatin1());
 
             QByteArray reply;
             const auto it = routes_.constFind(path);

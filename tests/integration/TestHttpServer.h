@@ -29,8 +29,8 @@ class TestHttpServer : public QObject {
     int Hits(const QString& path) const { return hits_.value(path); }
     // Number of requests whose Host header was host (compared without case), any path.
     int HostHits(const QByteArray& host) const { return hostHits_.value(host.toLower()); }
-    // Every Host header seen so far, lower-cased, in arrival order.
-    const QList<QByteArray>& Hosts() const { return hosts_; }
+    // Every request so far as "<host> <path>" (the host lower-cased), in arrival order.
+    const QList<QByteArray>& Requests() const { return requests_; }
 
   private:
     struct Answer {
@@ -43,7 +43,7 @@ class TestHttpServer : public QObject {
     QHash<QString, Answer> routes_;
     QHash<QString, int> hits_;
     QHash<QByteArray, int> hostHits_;
-    QList<QByteArray> hosts_;
+    QList<QByteArray> requests_;
 };
 
 } // namespace ravelo::test
