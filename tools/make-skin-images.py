@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the default skin's tab images (TaskBar.bmp, 11 images) and the main window's
-animation strip (MainAnimIcon.bmp, 8 frames): 16x16 images side by side, 24-bit BMP, magenta
-(0xFF00FF) for transparent. The shapes are the same recipes the program draws when a skin has
+"""Writes the default skin's tab images (TaskBar.bmp, 11 images), the main window's animation
+strip (MainAnimIcon.bmp, 8 frames) and the Go button (Go.bmp, 1 image): 16x16 images side by
+side, 24-bit BMP, magenta (0xFF00FF) for transparent. The shapes are the same recipes the program draws when a skin has
 no strip of its own (src/frame/qt/TabImages.cpp). Standard library only.
 
 Usage: tools/make-skin-images.py [output folder]   (default: resources/skin/default)
@@ -136,6 +136,16 @@ def anim_frame(frame):
     return c
 
 
+def go_image():
+    """The Go button: a green disc with a white arrow pointing right."""
+    c = Canvas()
+    c.disc(8, 8, 7, 0x2E8B3E)
+    c.disc(8, 8, 6, 0x3CB450)
+    c.rect(4, 7, 5, 2, 0xFFFFFF)
+    c.polygon([(8, 4), (12.5, 8), (8, 12)], 0xFFFFFF)
+    return c
+
+
 def write_bmp(path, images):
     width, height = SIZE * len(images), SIZE
     row_bytes = (width * 3 + 3) & ~3
@@ -160,6 +170,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_bmp(os.path.join(out, "TaskBar.bmp"), [tab_image(i) for i in range(11)])
     write_bmp(os.path.join(out, "MainAnimIcon.bmp"), [anim_frame(i) for i in range(8)])
+    write_bmp(os.path.join(out, "Go.bmp"), [go_image()])
 
 
 if __name__ == "__main__":

@@ -89,6 +89,7 @@ StepTable DeferredSteps() {
         {"MonitorWindow"},
         {"MenuBar"},
         {"BringForward"},
+        {"TypedUrls"}, // the address bar's list, once the window is set up
     });
 }
 

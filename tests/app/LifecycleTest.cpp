@@ -21,7 +21,8 @@ TEST(LifecycleTest, StepsKeepTheirOrder) {
     EXPECT_EQ(DeferredSteps().Names(),
               (Names{"DeferredDefaultFiles", "ProxyList", "FilterLists", "TabDropTarget",
                      "NamespaceHandler", "TrafficCounters", "StatusTimer", "DeferredKeys",
-                     "ListMenusAndIconTimer", "MonitorWindow", "MenuBar", "BringForward"}));
+                     "ListMenusAndIconTimer", "MonitorWindow", "MenuBar", "BringForward",
+                     "TypedUrls"}));
     EXPECT_EQ(ExitSteps().Names(),
               (Names{"ConfirmExit", "ConfirmEngineDownloads", "ConfirmPagesLoading", "ReleaseIcons",
                      "SaveToolWindows", "StopTimers", "SaveDisplayModes", "SaveWindowState",

@@ -30,6 +30,7 @@
 #include "frame/qt/CMainFrame.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
+#include "urlbar/qt/AddressBar.h"
 #include "view/qt/BrowserEngine.h"
 
 namespace ravelo {
@@ -356,6 +357,10 @@ void RaveloApp::DeferredInit() {
         frame_->raise();
         frame_->activateWindow();
     });
+    steps.Fill("TypedUrls", [this] {
+        frame_->Address()->SetTypedUrlStore(registry_.get());
+        frame_->Address()->LoadTypedUrls();
+    });
     steps.Run(false);
     // Whoever started us can wait for this file instead of guessing how long start-up takes.
     if (const char* ready = std::getenv("RAVELO_READY_FILE"); ready && *ready)
@@ -572,10 +577,18 @@ void RaveloApp::RebuildFavoritesMenus(int) {}  // favorites menus after a change
 void RaveloApp::SaveAndDestroyToolWindows() {} // collector, link list and monitor windows
 void RaveloApp::ReleaseHotKeyAndTrayIcon() {}  // the global hot key and the tray icon
 void RaveloApp::WriteSessionFiles() {}         // LastVisit.ini and LastClose.ini
-void RaveloApp::RunCloseModeCleaning() {}      // the cleaning chosen in [CloseMode]
-void RaveloApp::WriteTypedUrls() {}            // the address bar's typed-URL list
 void RaveloApp::UnregisterNamespaceHandler() {}
 void RaveloApp::CloseTrafficCounters() {}
+
+// The cleaning chosen in [CloseMode]; the other traces are not cleaned yet.
+void RaveloApp::RunCloseModeCleaning() {
+    if (settings_.CloseCleanTypedAddress) frame_->Address()->CleanTypedUrls();
+}
+
+// The address bar's list back to the store; nothing when it was never read from there.
+void RaveloApp::WriteTypedUrls() {
+    frame_->Address()->SaveTypedUrls();
+}
 
 int RunRavelo(int argc, char** argv) {
     // Decided before the application object exists, so that none of these needs a display.
