@@ -22,14 +22,15 @@ void CMainFrame::CreateNavigationBar() {
     navigationBar_->setMovable(true);
     const auto button = [this](int id, QStyle::StandardPixmap icon, QMenu* menu) {
         auto* tool = new QToolButton(navigationBar_);
-        tool->setIcon(style()->standardIcon(icon));
         tool->setAutoRaise(true);
+        tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
         tool->setObjectName(QStringLiteral("nav%1").arg(id));
-        // The command's own action gives the text, tooltip and enabled state.
+        // The command's own action gives the icon, tooltip and enabled state.
         if (QAction* action = actions_->Action(id)) {
+            action->setIcon(style()->standardIcon(icon));
             tool->setDefaultAction(action);
-            tool->setIcon(style()->standardIcon(icon));
         } else {
+            tool->setIcon(style()->standardIcon(icon));
             connect(tool, &QToolButton::clicked, this, [this, id] { dispatcher_.Execute(id); });
         }
         if (menu) {
@@ -46,8 +47,8 @@ void CMainFrame::CreateNavigationBar() {
             [this, forwardMenu] { FillHistoryMenu(forwardMenu, false); });
     auto* upMenu = new QMenu(this);
     connect(upMenu, &QMenu::aboutToShow, this, [this, upMenu] { FillUpMenu(upMenu); });
-    button(cmd::Back, QStyle::SP_ArrowBack, backMenu);
-    button(cmd::Forward, QStyle::SP_ArrowForward, forwardMenu);
+    button(cmd::Back, QStyle::SP_ArrowLeft, backMenu);
+    button(cmd::Forward, QStyle::SP_ArrowRight, forwardMenu);
     button(cmd::Up, QStyle::SP_ArrowUp, upMenu);
     button(cmd::Refresh, QStyle::SP_BrowserReload, nullptr);
     button(cmd::Stop, QStyle::SP_BrowserStop, nullptr);
