@@ -18,11 +18,11 @@ TEST(LifecycleTest, StepsKeepTheirOrder) {
                "SocketsAndCom", "ClassServer", "SeedRandomAndSkinPath", "SharedPageObjects",
                "CreateMainWindow", "LoadAfterMainWindow", "ShowMainWindow", "KeepOneBlankPage",
                "FirstPages", "DisplayModes", "FinishStartup"}));
-    EXPECT_EQ(DeferredSteps().Names(),
-              (Names{"DeferredDefaultFiles", "ProxyList", "FilterLists", "TabDropTarget",
-                     "NamespaceHandler", "TrafficCounters", "StatusTimer", "DeferredKeys",
-                     "ListMenusAndIconTimer", "MonitorWindow", "MenuBar", "BringForward",
-                     "TypedUrls"}));
+    EXPECT_EQ(
+        DeferredSteps().Names(),
+        (Names{"DeferredDefaultFiles", "ProxyList", "FilterLists", "TabDropTarget",
+               "NamespaceHandler", "TrafficCounters", "StatusTimer", "DeferredKeys",
+               "ListMenusAndIconTimer", "MonitorWindow", "MenuBar", "BringForward", "TypedUrls"}));
     EXPECT_EQ(ExitSteps().Names(),
               (Names{"ConfirmExit", "ConfirmEngineDownloads", "ConfirmPagesLoading", "ReleaseIcons",
                      "SaveToolWindows", "StopTimers", "SaveDisplayModes", "SaveWindowState",
