@@ -31,6 +31,7 @@
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
 #include "urlbar/qt/AddressBar.h"
+#include "view/DownloadManager.h"
 #include "view/qt/BrowserEngine.h"
 
 namespace ravelo {
@@ -331,7 +332,11 @@ void RaveloApp::OpenFirstPages() {
 void RaveloApp::DeferredInit() {
     if (!frame_ || exiting_) return;
     StepTable steps = DeferredSteps();
-    steps.Fill("DeferredDefaultFiles", [this] { CopyDeferredDefaultFiles(paths_); });
+    steps.Fill("DeferredDefaultFiles", [this] {
+        CopyDeferredDefaultFiles(paths_);
+        downloadManager_ = LoadDownloadManager(IniFile(paths_.userFolder / "DownManager.ini"));
+        frame_->SetDownloadManager(&downloadManager_);
+    });
     steps.Fill("ProxyList", [this] { LoadProxyList(); });
     steps.Fill("FilterLists", [this] { LoadFilterLists(); });
     steps.Fill("TabDropTarget", [this] { RegisterTabDropTarget(); });
