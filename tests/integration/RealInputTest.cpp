@@ -112,9 +112,13 @@ class RealInputTest : public ::testing::Test {
         // Every host name connects to the fixture server, and the engine asks no resolver. The
         // rule holds spaces, which the engine's environment variable for flags splits on, so it
         // goes on the command line after the engine's marker.
+        // It opens a start page, whose end of loading shows that start-up has settled (see
+        // PointAtTheWindow).
+        server_.Route("/start.html", "<!doctype html><title>Start</title><body>start</body>");
         ravelo_.start(
             RAVELO_EXECUTABLE,
-            {"--user-data-dir", QString::fromStdString(user_.string()), "--webEngineArgs",
+            {server_.Url("/start.html").toString(), "--user-data-dir",
+             QString::fromStdString(user_.string()), "--webEngineArgs",
              QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:%1").arg(server_.Port())});
         if (!ravelo_.waitForStarted(10000)) return ::testing::AssertionFailure() << "no start";
         raveloPid_ = static_cast<pid_t>(ravelo_.processId());
@@ -136,8 +140,8 @@ class RealInputTest : public ::testing::Test {
         return p.readAllStandardOutput();
     }
 
-    // Puts the pointer over the main window (without a window manager the keyboard follows the
-    // pointer), clicks there and gives the window the keyboard.
+    // Waits for the main window with the start page loaded, puts the pointer over it (without a
+    // window manager the keyboard follows the pointer), clicks there and gives it the keyboard.
     ::testing::AssertionResult PointAtTheWindow() {
         QByteArray id;
         // An empty id after the wait is the failure, reported below.
@@ -149,6 +153,9 @@ class RealInputTest : public ::testing::Test {
             kWaitMs);
         if (id.isEmpty()) return ::testing::AssertionFailure() << "no window titled Tessaline";
         window_ = QString::fromLatin1(id.split('\n').front());
+        // Once the start page has loaded, the program has shown its URL in the address bar and
+        // will not write there on its own again, over what the test types.
+        if (auto started = WaitTitleOf("Start"); !started) return started;
         XDo({"mousemove", "--window", window_, "200", "200"});
         XDo({"click", "1"});
         // The keyboard goes to the window for certain before anything is typed: the focus
