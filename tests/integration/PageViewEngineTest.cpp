@@ -3,10 +3,13 @@
 // widget under the pointer).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 #include "TestHttpServer.h"
@@ -255,6 +260,96 @@ TEST_F(PageViewEngineTest, TextFieldFocusIsSeenThroughTheEngine) {
     page->View()->Page()->runJavaScript(QStringLiteral("document.activeElement.blur()"));
     EXPECT_TRUE(WaitFor(
         [&] { return page->View()->Core().Page().FocusIsTextField() == TextField::None; }));
+}
+
+} // namespace
+} // namespace ravelo
+
+namespace ravelo {
+namespace {
+
+TEST_F(PageViewEngineTest, CtrlArrowsSwitchTabsUnlessATextFieldHasTheKeys) {
+    server_.Route("/field.html", "<!doctype html><title>Field</title><input id=i>");
+    CChildFrame* first = OpenLoaded(QStringLiteral("/p0.html"));
+    CChildFrame* second = OpenLoaded(QStringLiteral("/field.html"));
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(frame_->ActivePage(), second);
+    second->View()->WebView()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    // In the page: Ctrl+Left goes to the previous window.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return frame_->ActivePage() == first; }));
+    // Back on the page with the text field focused, the keys stay with the field.
+    frame_->SelectTab(frame_->FindTab(second));
+    ASSERT_TRUE(WaitFor([&] { return frame_->ActivePage() == second; }));
+    second->View()->WebView()->setFocus();
+    second->View()->Page()->runJavaScript(QStringLiteral("document.getElementById('i').focus()"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return second->View()->Core().Page().FocusIsTextField() == TextField::Input; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ControlModifier);
+    bool answered = false;
+    second->View()->Page()->runJavaScript(QStringLiteral("1"),
+                                          [&](const QVariant&) { answered = true; });
+    ASSERT_TRUE(WaitFor([&] { return answered; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_->ActivePage(), second);
+}
+
+TEST_F(PageViewEngineTest, AHostilePageDoesNotStopTheWindow) {
+    // Reloads itself as fast as it can, and points its status at a made-up address.
+    server_.Route("/loop.html", "<!doctype html><title>Loop</title><a id=a href='http://bank/'>x</a>"
+                                "<script>location.replace('/loop.html?' + Date.now())</script>");
+    CChildFrame* looping = frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind,
+                                            Url(QStringLiteral("/loop.html")), nullptr, true);
+    ASSERT_TRUE(looping);
+    ASSERT_TRUE(WaitFor([&] { return server_.Hits(QStringLiteral("/loop.html")) > 3; }));
+    // The window still answers: another page opens and loads beside it.
+    CChildFrame* other = OpenLoaded(QStringLiteral("/p1.html"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(frame_->PageCount(), 2);
+    frame_->ClosePage(looping);
+    EXPECT_TRUE(WaitFor([&] { return frame_->PageCount() == 1; }));
+}
+
+TEST_F(PageViewEngineTest, TypedAddressesOfEveryShapeAreSafe) {
+    CChildFrame* page = OpenLoaded(QStringLiteral("/p0.html"));
+    ASSERT_TRUE(page);
+    // Local "pages" that never end: a FIFO nobody writes and a device of endless bytes, both
+    // named like pages so they go to the engine rather than to the desktop.
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    const QString fifo = local.filePath(QStringLiteral("fifo.html"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = local.filePath(QStringLiteral("zero.html"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = QStringLiteral("http://127.0.0.1:%1/").arg(server_.Port()) +
+                         QString(100 * 1024, QLatin1Char('a'));
+    const QString typed[] = {
+        huge,
+        QStringLiteral("http://127.0.0.1:%1/a").arg(server_.Port()) + QChar(0) + "b",
+        QStringLiteral("http://127.0.0.1:%1/\x01@x").arg(server_.Port()),
+        QStringLiteral("http://127.0.0.1:99999999/"),
+        QStringLiteral("http://127.0.0.1:%1/\xff\xfe").arg(server_.Port()),
+        QStringLiteral("file://") + zero,
+        QStringLiteral("file://") + fifo,
+        QStringLiteral("javascript:document.title='js'"),
+        QStringLiteral("  javascript:void(0)"),
+    };
+    AddressBar* bar = frame_->Address();
+    for (const QString& text : typed) {
+        bar->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        bar->setEditText(text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Whatever the engine makes of them, the window keeps working: a normal address loads.
+    bar->setFocus();
+    bar->setEditText(Url(QStringLiteral("/p2.html")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return server_.Hits(QStringLiteral("/p2.html")) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return frame_->ActivePage() &&
+                                     frame_->ActivePage()->View()->Title() == "P2"; }));
 }
 
 } // namespace
