@@ -14,7 +14,9 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,6 +164,31 @@ int main(int argc, char** argv) {
                 plain->second > 0)
                 std::printf("median page load: plain %.3f ms, program view %.3f ms, ratio %.3f\n",
                             plain->second, ours->second, ours->second / plain->second);
+            // The same loads taken in alternation, so that drift of a shared machine falls on
+            // both kinds alike.
+            std::vector<double> plainTimes;
+            std::vector<double> ourTimes;
+            for (int i = 0; i < kLoads; ++i) {
+                const double a = TimeOneLoad(bench.plain->page(), bench.NextUrl(),
+                                             [&](const QUrl& url) { bench.plain->load(url); });
+                const double b =
+                    TimeOneLoad(bench.ravelo->Page(), bench.NextUrl(), [&](const QUrl& url) {
+                        bench.ravelo->Navigate(url.toString(QUrl::FullyEncoded));
+                    });
+                if (a > 0 && b > 0) {
+                    plainTimes.push_back(a * 1e3);
+                    ourTimes.push_back(b * 1e3);
+                }
+            }
+            const auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v.empty() ? 0.0 : v[v.size() / 2];
+            };
+            if (!plainTimes.empty())
+                std::printf("alternating, %zu pairs: plain %.3f ms, program view %.3f ms, "
+                            "ratio %.3f\n",
+                            plainTimes.size(), median(plainTimes), median(ourTimes),
+                            median(ourTimes) / median(plainTimes));
         }
         bench.ravelo.reset();
         bench.plain.reset();
