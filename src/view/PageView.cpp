@@ -449,12 +449,14 @@ PageView* PageView::OnNewWindow() {
         const double bound = settings_.PopupBound / 100.0;
         std::string link;
         if ((t > bound && t < 4.0 && recentInput_) || progress_ == viewprogress::Started) {
-            // A page still loading counts as started; an idle one is asked for the link
-            // that was clicked.
-            if (progress_ < 0 && page_.Busy())
-                progress_ = 0;
-            else
+            // Only a page still loading is asked for the link that was clicked: once it has
+            // finished, a late window is not the click's. A page not started yet that the
+            // engine reports busy counts as started.
+            if (progress_ < 0) {
+                if (page_.Busy()) progress_ = 0;
+            } else {
                 link = page_.LinkAtPoint(clickX_, clickY_);
+            }
         }
         const bool byClick = recentInput_ && t >= 0 && t <= bound;
         const bool byLink = recentInput_ && (IsUrlForm(link) || progress_ == viewprogress::Started);

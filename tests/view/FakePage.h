@@ -213,6 +213,8 @@ class FakeBrowser {
     Settings settings;
     ManualClock clock;
     FakePopups popups;
+    // When set, the views ask these decisions instead of the fake ones.
+    PopupDecisions* decisions = nullptr;
     FakeShellOpen shell;
     DownloadManager manager;
     std::vector<std::unique_ptr<FakeWindow>> windows;
@@ -234,8 +236,9 @@ class FakeBrowser {
 };
 
 inline FakeWindow::FakeWindow(FakeBrowser& browser) : host(browser) {
-    view = std::make_unique<PageView>(page, host, browser.popups, browser.settings, browser.clock,
-                                      &browser.shell, &browser.manager);
+    view = std::make_unique<PageView>(
+        page, host, browser.decisions ? *browser.decisions : browser.popups, browser.settings,
+        browser.clock, &browser.shell, &browser.manager);
 }
 
 inline PageView* FakePageHost::OpenPageWindow(bool forEngine) {

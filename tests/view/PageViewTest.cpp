@@ -244,7 +244,7 @@ TEST_F(PageViewTest, ClickWindowDecidesWhetherAWindowIsAutomatic) {
     } cases[] = {
         {"no input", false, 0ms, "", 0, false, true},
         {"right after a click", true, 500ms, "", 0, false, false},
-        {"late, on a link", true, 2000ms, "http://x.example/", 0, false, false},
+        {"late, on a link of a finished page", true, 2000ms, "http://x.example/", 0, false, true},
         {"late, on nothing", true, 2000ms, "", 0, false, true},
         {"too late", true, 5000ms, "http://x.example/", 0, false, true},
         {"own script", false, 0ms, "", 2, false, false},
