@@ -1,0 +1,589 @@
+#include "filter/FilterList.h"
+#include "filter/FilterSwitches.h"
+
+#include "base/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace ravelo;
+
+namespace {
+
+// ---- The two wildcard rules ----
+
+struct RuleCase {
+    const char* pattern;
+    const char* url;
+    bool popup;   // the pop-up rule's answer
+    bool content; // the content rule's answer (pattern and URL lower-cased first)
+};
+
+const RuleCase kRuleCases[] = {
+    // Anchored at the start, never at the end for pop-ups; case kept for pop-ups.
+    {"ad.*", "ad.site/x.html", true, true},
+    {"ad.*", "ad.", true, true},
+    {"ad.*", "xad.site", false, false},
+    {"ad.*", "AD.site", false, true},
+    {"*banner*", "site/banner/1", true, true},
+    {"*banner*", "site/BANNER/1", false, true},
+    {"*banner", "site/banner123", true, false},
+    {"*banner", "site/banner", true, true},
+    // "*" alone.
+    {"*", "anything", false, true},
+    {"*", "", false, true},
+    // The content tail must end the URL.
+    {"*.swf", "site/AD.SWF", false, true},
+    {"*.swf", "site/a.swf?x=1", true, false},
+    {"ads.*/*.gif", "ads.site/a/b.gif", true, true},
+    {"ads.*/*.gif", "ads.site/a.gif.html", true, false},
+    // Empty segments are skipped.
+    {"a**b", "axxb", true, true},
+    {"a**b", "a", false, false},
+    {"a**b", "ab", true, true},
+    // The content tail ignores where earlier segments ended; the pop-up rule searches after them.
+    {"ab*b", "ab", false, true},
+    {"ab*b", "abb", true, true},
+    {"a*bc*bc", "abc", false, true},
+    {"a*bc*bc", "abcbc", true, true},
+    // Middle segments are found in order, each after the previous one.
+    {"*b*a*", "ab", false, false},
+    {"*a*b*", "ab", true, true},
+    {"x*y*z", "xzy", false, false},
+    // The URL shorter than the first segment.
+    {"abc*", "ab", false, false},
+    // "?" is no wildcard.
+    {"a?c*", "abc", false, false},
+    {"a?c*", "a?cd", true, true},
+    // Only stars.
+    {"**", "", true, true},
+    {"***", "x", true, true},
+};
+
+TEST(FilterRules, PopupAndContentRulesOnTheTable) {
+    for (const RuleCase& c : kRuleCases) {
+        EXPECT_EQ(PopupRuleMatches(c.pattern, c.url), c.popup)
+            << "pop-up '" << c.pattern << "' on '" << c.url << "'";
+        EXPECT_EQ(ContentRuleMatches(ContentPatternKey(c.pattern), ContentPatternKey(c.url)),
+                  c.content)
+            << "content '" << c.pattern << "' on '" << c.url << "'";
+    }
+}
+
+TEST(FilterRules, PopupListsMatchExactPatternsByteForByte) {
+    FilterList list = {"http://a.example/x", "*tracker*"};
+    EXPECT_TRUE(PopupListMatches(list, "http://a.example/x"));
+    EXPECT_FALSE(PopupListMatches(list, "http://a.example/x/"));
+    EXPECT_FALSE(PopupListMatches(list, "HTTP://a.example/x"));
+    EXPECT_TRUE(PopupListMatches(list, "http://b/tracker.js"));
+    EXPECT_FALSE(PopupListMatches({"*"}, "http://b/"));
+}
+
+TEST(FilterRules, ContentKeysAreLowerCaseAndStripped) {
+    EXPECT_EQ(ContentPatternKey("  Site/Y \t"), "site/y");
+    EXPECT_EQ(ContentPatternKey(" \r\n"), "");
+    EXPECT_EQ(ContentPatternKey("\xC3\x84*X"), "\xC3\x84*x"); // only ASCII letters fold
+}
+
+// ---- The four decisions ----
+
+TEST(FilterDecisions, PopupDecisions) {
+    FilterLists lists;
+    lists.popFilter = {"*ads*", "http://exact.example/pop"};
+    lists.popUnFilter = {"*ads.good.example*", "http://exact.example/ok"};
+    struct Case {
+        const char* url;
+        bool ctrl;
+        bool inFilter;     // InPopupFilterList
+        bool notException; // NotInPopupExceptions
+        bool inList;       // InPopupList
+    } cases[] = {
+        {"http://ads.bad.example/", false, true, true, true},
+        {"http://ads.bad.example/", true, false, true, true},
+        {"http://ads.good.example/", false, false, false, true}, // the exception wins
+        {"http://exact.example/pop", false, true, true, true},
+        {"http://exact.example/ok", false, false, false, false},
+        {"http://ADS.bad.example/", false, false, true, false}, // case kept
+        {"http://clean.example/", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lists.InPopupFilterList(c.url, c.ctrl), c.inFilter) << c.url << " " << c.ctrl;
+        EXPECT_EQ(lists.NotInPopupExceptions(c.url), c.notException) << c.url;
+        EXPECT_EQ(lists.InPopupList(c.url), c.inList) << c.url;
+    }
+}
+
+TEST(FilterDecisions, CtrlHeldAdmitsEveryUrl) {
+    FilterLists lists;
+    lists.popFilter = {"**", "x"};
+    for (const char* url : {"x", "", "http://a/", "about:blank"})
+        EXPECT_FALSE(lists.InPopupFilterList(url, true)) << url;
+    EXPECT_TRUE(lists.InPopupFilterList("x", false));
+}
+
+TEST(FilterDecisions, ContentDecisions) {
+    FilterLists lists;
+    lists.urlFilter = {" Site/Y ", "*.SWF", "ads.*/*.gif", "*/banner/*"};
+    lists.urlUnFilter = {"*/banner/keep*", "ads.good/a/b.gif"};
+    lists.RebuildContentTables();
+    struct Case {
+        const char* url;
+        bool ad;
+    } cases[] = {
+        {"site/y", true},
+        {"SITE/Y", true},
+        {"site/y/", false},
+        {"x/AD.swf", true},
+        {"x/ad.swf?x=1", false},
+        {"ads.site/a/b.gif", true},
+        {"ads.site/a.gif.html", false},
+        {"ads.good/a/b.gif", false}, // exact exception
+        {"http://h/banner/a.png", true},
+        {"http://h/banner/keep.png", false}, // wildcard exception
+        {"http://h/BANNER/KEEP.png", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lists.IsAdContent(c.url), c.ad) << c.url;
+        EXPECT_EQ(lists.IsAdContentPlain(c.url), c.ad) << c.url;
+    }
+}
+
+TEST(FilterDecisions, ContentStarAloneFiltersEverythingUnlessExcepted) {
+    FilterLists lists;
+    lists.urlFilter = {"*"};
+    lists.urlUnFilter = {"*.css"};
+    lists.RebuildContentTables();
+    EXPECT_TRUE(lists.IsAdContent("http://a/b.js"));
+    EXPECT_TRUE(lists.IsAdContent(""));
+    EXPECT_FALSE(lists.IsAdContent("http://a/B.CSS"));
+}
+
+TEST(FilterDecisions, EmptyListsMatchNothing) {
+    FilterLists lists;
+    EXPECT_FALSE(lists.InPopupFilterList("http://a/", false));
+    EXPECT_TRUE(lists.NotInPopupExceptions("http://a/"));
+    EXPECT_FALSE(lists.IsAdContent("http://a/"));
+}
+
+TEST(FilterDecisions, AddingRefusesExactDuplicatesOnly) {
+    FilterLists lists;
+    EXPECT_TRUE(lists.AddPopupPattern("*pop*"));
+    EXPECT_FALSE(lists.AddPopupPattern("*pop*"));
+    EXPECT_TRUE(lists.AddPopupPattern("*POP*"));
+    EXPECT_EQ(lists.popFilter, (FilterList{"*pop*", "*POP*"}));
+
+    EXPECT_FALSE(lists.IsAdContent("http://x/ad.png"));
+    EXPECT_TRUE(lists.AddContentPattern("*/ad.png"));
+    EXPECT_TRUE(lists.IsAdContent("http://x/ad.png")); // in effect at once
+    EXPECT_FALSE(lists.AddContentPattern("*/ad.png"));
+    EXPECT_TRUE(lists.AddContentPattern(" */ad.png")); // not byte-equal
+    EXPECT_EQ(lists.urlFilter.size(), 2u);
+}
+
+TEST(FilterSwitchesTest, MasterToggle) {
+    struct Case {
+        FilterSwitches before;
+        FilterSwitches after;
+    } cases[] = {
+        // Some on: remember exactly those, turn all off.
+        {{true, false, false, true, 15}, {false, false, false, false, 9}},
+        {{false, true, true, false, 1}, {false, false, false, false, 6}},
+        // All off: restore the remembered ones.
+        {{false, false, false, false, 9}, {true, false, false, true, 9}},
+        {{false, false, false, false, 15}, {true, true, true, true, 15}},
+        {{false, false, false, false, 0}, {false, false, false, false, 0}},
+        {{false, false, false, false, 2 | 16}, {false, true, false, false, 2 | 16}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToggleAllFilters(c.before), c.after) << c.before.enableFilter;
+    FilterSwitches s{true, false, false, true, 15};
+    EXPECT_EQ(ToggleAllFilters(ToggleAllFilters(s)), (FilterSwitches{true, false, false, true, 9}));
+}
+
+// ---- Filter.ini ----
+
+class FilterFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "ravelo-filter-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ / "Filter.ini";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void WriteFile(std::string_view text) {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::string ReadFile() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Key names of a section, in file order.
+    std::vector<std::string> Keys(std::string_view section) const {
+        std::vector<std::string> out;
+        for (auto& [k, v] : IniFile(path_).GetSection(section, 1 << 30))
+            out.push_back(k);
+        return out;
+    }
+
+    fs::path dir_;
+    fs::path path_;
+};
+
+TEST_F(FilterFileTest, LoadsFourSectionsWithTheirPrefixes) {
+    WriteFile("[PopFilter]\npop1=*a*\npop2= B \n[PopUnFilter]\npop1=c\n"
+              "[UrlFilter]\nurl1=*.Gif\nurl2=*/ad/*\npop3=ignored\n[UrlUnFilter]\nurl1=*ok*\n");
+    FilterLists lists;
+    lists.Load(IniFile(path_));
+    EXPECT_EQ(lists.popFilter, (FilterList{"*a*", "B"}));
+    EXPECT_EQ(lists.popUnFilter, (FilterList{"c"}));
+    EXPECT_EQ(lists.urlFilter, (FilterList{"*.Gif", "*/ad/*"}));
+    EXPECT_EQ(lists.urlUnFilter, (FilterList{"*ok*"}));
+    EXPECT_TRUE(lists.IsAdContent("http://x/A.GIF"));
+    EXPECT_FALSE(lists.IsAdContent("http://ok/a.gif"));
+}
+
+TEST_F(FilterFileTest, LoadingStopsAtTheFirstGapOrEmptyValue) {
+    struct Case {
+        const char* section;
+        FilterList expected;
+    } cases[] = {
+        {"[PopFilter]\npop1=a\npop2=b\npop4=d\n", {"a", "b"}},
+        {"[PopFilter]\npop2=b\npop3=c\n", {}},
+        {"[PopFilter]\npop1=\npop2=b\n", {}},
+        {"[PopFilter]\npop1=a\npop2=\"\"\npop3=c\n", {"a"}},
+        {"[PopFilter]\npop01=a\n", {}},
+        {"[PopFilter]\nPOP1=a\nPop2=b\n", {"a", "b"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.section);
+        FilterLists lists;
+        lists.Load(IniFile(path_));
+        EXPECT_EQ(lists.popFilter, c.expected) << c.section;
+    }
+}
+
+TEST_F(FilterFileTest, LongValuesAreCutTo1023BytesOnACharacterBoundary) {
+    std::string ascii(1500, 'a');
+    // 1022 ASCII bytes then a 3-byte character across the limit.
+    std::string wide = std::string(1022, 'b') + "\xE2\x82\xAC" + "tail";
+    WriteFile("[PopFilter]\npop1=" + ascii + "\npop2=" + wide + "\npop3=" + std::string(1023, 'c') +
+              "\n");
+    FilterLists lists;
+    lists.Load(IniFile(path_));
+    ASSERT_EQ(lists.popFilter.size(), 3u);
+    EXPECT_EQ(lists.popFilter[0], std::string(1023, 'a'));
+    EXPECT_EQ(lists.popFilter[1], std::string(1022, 'b'));
+    EXPECT_EQ(lists.popFilter[2], std::string(1023, 'c'));
+}
+
+TEST_F(FilterFileTest, BinaryJunkLoadsWithoutHarm) {
+    std::string junk = "[UrlFilter]\nurl1=*\x01\x02\xFF\xFE*\nurl2=";
+    junk += std::string("\0\0x*", 4);
+    junk += "\nurl3=\x80\x80\x80\n[PopFilter\x00]\npop1=\xC3\n";
+    std::mt19937 rng(7);
+    for (int i = 0; i < 4000; ++i)
+        junk += static_cast<char>(rng());
+    WriteFile(junk);
+    FilterLists lists;
+    lists.Load(IniFile(path_));
+    EXPECT_GE(lists.urlFilter.size(), 1u);
+    for (const std::string& p : lists.urlFilter)
+        EXPECT_LE(p.size(), 1023u);
+    EXPECT_EQ(lists.IsAdContent("a\x01\x02\xFF\xFE"), lists.IsAdContentPlain("a\x01\x02\xFF\xFE"));
+    EXPECT_TRUE(lists.IsAdContent("a\x01\x02\xFF\xFE"));
+    for (int i = 0; i < 200; ++i) {
+        std::string url;
+        for (int j = 0; j < 30; ++j)
+            url += static_cast<char>(rng());
+        EXPECT_EQ(lists.IsAdContent(url), lists.IsAdContentPlain(url));
+    }
+}
+
+TEST_F(FilterFileTest, OnlyStarsAndQuestionMarks) {
+    WriteFile("[PopFilter]\npop1=*\npop2=?\n[UrlFilter]\nurl1=?\nurl2=??*\n");
+    FilterLists lists;
+    lists.Load(IniFile(path_));
+    EXPECT_FALSE(lists.InPopupFilterList("http://a/", false)); // "*" matches no pop-up
+    EXPECT_TRUE(lists.InPopupFilterList("?", false));
+    EXPECT_TRUE(lists.IsAdContent("?"));
+    EXPECT_TRUE(lists.IsAdContent("??x"));
+    EXPECT_FALSE(lists.IsAdContent("http://a/"));
+
+    WriteFile("[UrlFilter]\nurl1=*\nurl2=**\n");
+    lists.Load(IniFile(path_));
+    EXPECT_TRUE(lists.IsAdContent("http://a/"));
+    EXPECT_TRUE(lists.ContentFilterTable().Index().GetStats().matchesAll);
+}
+
+TEST_F(FilterFileTest, HundredThousandPatternsLoadAndDecide) {
+    std::string text = "[UrlFilter]\n";
+    for (int i = 1; i <= 100000; ++i)
+        text += "url" + std::to_string(i) + "=*://host" + std::to_string(i) + ".example/*\n";
+    WriteFile(text);
+    FilterLists lists;
+    lists.Load(IniFile(path_));
+    ASSERT_EQ(lists.urlFilter.size(), 100000u);
+    EXPECT_TRUE(lists.IsAdContent("http://host99999.example/a.js"));
+    EXPECT_TRUE(lists.IsAdContent("https://HOST1.example/"));
+    EXPECT_FALSE(lists.IsAdContent("http://host100001.example/a.js"));
+    EXPECT_FALSE(lists.IsAdContent("http://host1.example"));
+}
+
+TEST_F(FilterFileTest, SaveReplacesBothSectionsOfItsKindOnly) {
+    WriteFile("[PopFilter]\npop1=1\npop2=2\npop3=3\npop4=4\npop5=5\n[PopUnFilter]\npop1=x\n"
+              "[UrlFilter]\nurl1=keep\n[Other]\na=b\n");
+    FilterLists lists;
+    lists.Load(IniFile(path_));
+    lists.popFilter = {"a", "b", "c"};
+    lists.popUnFilter = {};
+    lists.urlFilter = {"changed"};
+    lists.Save(FilterLists::kPopupKind, path_);
+    lists.WaitForSaves();
+    EXPECT_EQ(Keys("PopFilter"), (std::vector<std::string>{"pop1", "pop2", "pop3"}));
+    EXPECT_TRUE(Keys("PopUnFilter").empty());
+    IniFile ini(path_);
+    EXPECT_EQ(ini.GetString("PopFilter", "pop3"), "c");
+    EXPECT_EQ(ini.GetString("UrlFilter", "url1"), "keep");
+    EXPECT_EQ(ini.GetString("Other", "a"), "b");
+
+    lists.urlUnFilter = {"u1", "u2"};
+    lists.Save(FilterLists::kContentKind, path_);
+    lists.WaitForSaves();
+    EXPECT_EQ(Keys("UrlFilter"), (std::vector<std::string>{"url1"}));
+    EXPECT_EQ(Keys("UrlUnFilter"), (std::vector<std::string>{"url1", "url2"}));
+    EXPECT_EQ(ini.GetString("UrlFilter", "url1"), "changed");
+
+    FilterLists again;
+    again.Load(IniFile(path_));
+    EXPECT_EQ(again.popFilter, lists.popFilter);
+    EXPECT_EQ(again.urlUnFilter, lists.urlUnFilter);
+}
+
+TEST_F(FilterFileTest, SaveWritesTheListsAsTheyWereWhenAsked) {
+    FilterLists lists;
+    for (int i = 0; i < 20000; ++i)
+        lists.popFilter.push_back("*p" + std::to_string(i) + "*");
+    FilterList asked = lists.popFilter;
+    lists.Save(FilterLists::kPopupKind, path_);
+    // The live list changes at once, while the worker may still be writing.
+    for (int i = 0; i < 1000; ++i) {
+        lists.popFilter.push_back("late");
+        lists.popFilter.erase(lists.popFilter.begin());
+    }
+    lists.WaitForSaves();
+    FilterLists loaded;
+    loaded.Load(IniFile(path_));
+    EXPECT_EQ(loaded.popFilter, asked);
+}
+
+TEST_F(FilterFileTest, OverlappingSavesEndWithTheLatestLists) {
+    FilterLists lists;
+    for (int round = 1; round <= 30; ++round) {
+        lists.urlFilter.assign(static_cast<std::size_t>(round), "r" + std::to_string(round));
+        lists.Save(FilterLists::kContentKind, path_);
+    }
+    lists.WaitForSaves();
+    FilterLists loaded;
+    loaded.Load(IniFile(path_));
+    EXPECT_EQ(loaded.urlFilter, FilterList(30, "r30"));
+}
+
+TEST_F(FilterFileTest, DefaultFileLoadsUnderTheseRules) {
+    fs::path def = fs::path(RAVELO_SOURCE_DIR) / "resources/Resource/Filter.ini.default";
+    ASSERT_TRUE(fs::exists(def));
+    FilterLists lists;
+    lists.Load(IniFile(def));
+    EXPECT_GE(lists.popFilter.size(), 5u);
+    EXPECT_GE(lists.urlFilter.size(), 5u);
+    EXPECT_TRUE(lists.IsAdContent("https://ad.doubleclick.net/ddm/x"));
+    EXPECT_FALSE(lists.IsAdContent("https://example.org/index.html"));
+    EXPECT_TRUE(lists.InPopupFilterList("http://www.popads.net/x", false));
+}
+
+// ---- The index against the plain scan ----
+
+// Patterns and URLs from a small alphabet so that many of them meet, in shapes that stress the
+// index: many stars, empty segments, repeated letters, tails that overlap earlier segments,
+// segments shorter than a gram.
+class Shapes {
+  public:
+    explicit Shapes(std::uint32_t seed) : rng_(seed) {}
+
+    std::string Text(int maxLen) {
+        static constexpr char kAlphabet[] = "aab.c/:x*";
+        std::string s;
+        int len = Pick(0, maxLen);
+        for (int i = 0; i < len; ++i)
+            s += kAlphabet[Pick(0, 7)]; // no "*" in texts
+        return s;
+    }
+
+    std::string Pattern() {
+        switch (Pick(0, 9)) {
+        case 0: // stars only
+            return std::string(static_cast<std::size_t>(Pick(1, 3)), '*');
+        case 1: // a run of one letter, star, a run again: overlapping tails
+            return std::string(static_cast<std::size_t>(Pick(1, 6)), 'a') + "*" +
+                   std::string(static_cast<std::size_t>(Pick(1, 6)), 'a');
+        case 2: { // several stars between short pieces, some empty
+            std::string p;
+            int parts = Pick(2, 6);
+            for (int i = 0; i < parts; ++i) {
+                if (i) p += Pick(0, 2) ? "*" : "**";
+                p += Text(3);
+            }
+            return p;
+        }
+        case 3: // like a converted ad list entry
+            return "*://" + Text(6) + "/*";
+        case 4:
+            return "*." + Text(8) + "/*";
+        case 5:
+            return "*/" + Text(5) + "/" + Text(4) + "*";
+        case 6: // anchored start, short
+            return Text(2) + "*" + Text(2);
+        default: {
+            std::string p = Text(10);
+            std::size_t at = p.empty() ? 0 : static_cast<std::size_t>(Pick(0, int(p.size())));
+            p.insert(at, "*");
+            if (Pick(0, 1)) p.insert(static_cast<std::size_t>(Pick(0, int(p.size()))), "*");
+            return p;
+        }
+        }
+    }
+
+    std::string Url() {
+        switch (Pick(0, 3)) {
+        case 0:
+            return Text(12);
+        case 1:
+            return Text(4) + "://" + Text(8) + "/" + Text(10);
+        case 2:
+            return std::string(static_cast<std::size_t>(Pick(0, 12)), 'a');
+        default:
+            return "x." + Text(8) + "/" + Text(5) + "/" + Text(6);
+        }
+    }
+
+    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  private:
+    std::mt19937 rng_;
+};
+
+TEST(ContentIndexTest, AgreesWithThePlainScanOnGeneratedPatternsAndUrls) {
+    std::size_t matched = 0, total = 0;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        Shapes gen(seed);
+        std::vector<std::string> patterns;
+        // A stars-only pattern makes every answer "yes": only a few sets keep them.
+        bool keepStarsOnly = seed % 8 == 0;
+        int count = gen.Pick(1, 300);
+        for (int i = 0; i < count; ++i) {
+            std::string p = gen.Pattern();
+            if (p.find('*') == std::string::npos) p += '*';
+            if (p.find_first_not_of('*') == std::string::npos && !keepStarsOnly) p = "*ab*";
+            patterns.push_back(p);
+        }
+        ContentIndex index;
+        index.Build(patterns);
+        ASSERT_EQ(index.PatternCount(), patterns.size());
+        for (int i = 0; i < 400; ++i) {
+            std::string url = gen.Url();
+            bool plain = index.MatchesPlain(url);
+            ASSERT_EQ(index.Matches(url), plain)
+                << "seed " << seed << " url '" << url << "' over " << patterns.size();
+            matched += plain;
+            ++total;
+        }
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(matched, total / 10);
+    EXPECT_LT(matched, total - total / 10);
+}
+
+TEST(ContentIndexTest, AgreesOnEveryPatternAloneAndWithTheFallbackPaths) {
+    Shapes gen(99);
+    std::vector<std::string> urls;
+    for (int i = 0; i < 300; ++i)
+        urls.push_back(gen.Url());
+    // Each shape alone, so that every filing path (long gram, 3-byte segment, first byte, last
+    // byte, always tried, matches all) decides by itself.
+    const char* shapes[] = {"*aaaa*", "*aab*", "a*",    "*a",  "*a*",    "ab*b", "*://*",
+                            "x.*b",   "**",    "*/a/*", "a*a", "*aa*aa", "*:/*"};
+    for (const char* p : shapes) {
+        ContentIndex index;
+        index.Build({p});
+        for (const std::string& url : urls)
+            ASSERT_EQ(index.Matches(url), ContentRuleMatches(p, url)) << p << " on " << url;
+    }
+    ContentIndex all;
+    all.Build(std::vector<std::string>(std::begin(shapes), std::end(shapes)));
+    EXPECT_TRUE(all.GetStats().matchesAll);
+    ContentIndex noStarsOnly;
+    std::vector<std::string> mixed(std::begin(shapes), std::end(shapes));
+    mixed.erase(std::find(mixed.begin(), mixed.end(), std::string("**")));
+    noStarsOnly.Build(mixed);
+    const auto& st = noStarsOnly.GetStats();
+    EXPECT_GT(st.byGram4, 0u);
+    EXPECT_GT(st.byGram3, 0u);
+    EXPECT_GT(st.byFirstByte, 0u);
+    EXPECT_GT(st.byLastByte, 0u);
+    EXPECT_GT(st.alwaysTried, 0u);
+    for (const std::string& url : urls)
+        ASSERT_EQ(noStarsOnly.Matches(url), noStarsOnly.MatchesPlain(url)) << url;
+}
+
+TEST(ContentIndexTest, DecisionsAgreeThroughTheListsWithMixedCaseUrls) {
+    Shapes gen(2024);
+    FilterLists lists;
+    for (int i = 0; i < 3000; ++i) {
+        std::string p = gen.Pattern();
+        if (i % 5 == 0) p = " " + p + " "; // stripped
+        if (i % 7 == 0)
+            for (char& c : p)
+                c = static_cast<char>(std::toupper(c));
+        // Few and long exceptions, or they would except nearly every URL.
+        bool exception = i % 10 == 0 && ContentPatternKey(p).size() >= 8;
+        (exception ? lists.urlUnFilter : lists.urlFilter).push_back(p);
+    }
+    // Keep stars-only patterns out of the filter list, or every answer is "yes".
+    std::erase_if(lists.urlFilter, [](const std::string& p) {
+        return ContentPatternKey(p).find_first_not_of('*') == std::string::npos;
+    });
+    std::erase_if(lists.urlUnFilter, [](const std::string& p) {
+        return ContentPatternKey(p).find_first_not_of('*') == std::string::npos;
+    });
+    lists.RebuildContentTables();
+    int yes = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string url = gen.Url();
+        if (i % 3 == 0)
+            for (char& c : url)
+                c = static_cast<char>(std::toupper(c));
+        bool plain = lists.IsAdContentPlain(url);
+        ASSERT_EQ(lists.IsAdContent(url), plain) << url;
+        yes += plain;
+    }
+    EXPECT_GT(yes, 0);
+    EXPECT_LT(yes, 5000);
+}
+
+} // namespace
