@@ -3,8 +3,10 @@
 #include "filter/FilterList.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <unordered_set>
 
 namespace ravelo {
 
@@ -24,15 +26,83 @@ inline std::uint32_t Load3(const char* p) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 16;
 }
 
+inline std::uint64_t Load8(const char* p) {
+    std::uint64_t g;
+    std::memcpy(&g, p, 8);
+    return g;
+}
+
 inline std::uint32_t SlotHash(std::uint32_t g) {
     return g * 0x9E3779B1u;
+}
+inline std::uint32_t SlotHash(std::uint64_t g) {
+    return static_cast<std::uint32_t>((g * 0x9E3779B97F4A7C15ull) >> 32);
+}
+inline std::uint32_t Fold(std::uint64_t g) {
+    return static_cast<std::uint32_t>(g ^ (g >> 32));
 }
 inline std::uint32_t BitHash(std::uint32_t g) {
     return (g ^ (g >> 15)) * 0x85EBCA77u;
 }
-// A 3-byte gram is counted apart from a 4-byte one with the same bytes.
-inline std::uint32_t CountHash(std::uint32_t g, bool three) {
-    return (g ^ (three ? 0x5BD1E995u : 0u)) * 0xC2B2AE35u;
+// Counters for grams of the three lengths share one array; a collision only overestimates.
+inline std::uint32_t CountHash(std::uint64_t g, std::uint32_t len) {
+    return static_cast<std::uint32_t>(((g ^ (std::uint64_t{len} << 59)) * 0xC2B2AE3D27D4EB4Full) >>
+                                      32);
+}
+
+// Words are the runs of letters and digits; everything else separates them.
+constexpr auto kWordByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return t;
+}();
+inline bool IsWordByte(char c) {
+    return kWordByte[static_cast<unsigned char>(c)];
+}
+
+inline std::uint64_t WordStep(std::uint64_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+}
+constexpr std::uint64_t kWordSeed = 0xCBF29CE484222325ull;
+inline std::uint64_t WordFinish(std::uint64_t h) {
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+// Keys of whole words: a word itself, or the first or last four bytes of a word.
+inline std::uint64_t WordKey(char tag, std::string_view bytes) {
+    std::uint64_t h = WordStep(kWordSeed, tag);
+    for (char c : bytes)
+        h = WordStep(h, c);
+    return WordFinish(h);
+}
+
+// Calls f(key) for what each run of word bytes in a segment says about the words of any URL the
+// pattern matches. A run bounded on both sides (by separators inside the segment, by the URL's
+// start for the first segment, by its end for the last one) is a whole word of the URL; bounded
+// on the left only, the URL has a word that begins with it; on the right only, one that ends
+// with it.
+template <class F> void ForEachWordKey(std::string_view seg, bool first, bool last, F&& f) {
+    std::size_t i = 0;
+    while (i < seg.size()) {
+        if (!IsWordByte(seg[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t b = i;
+        while (i < seg.size() && IsWordByte(seg[i]))
+            ++i;
+        bool left = b > 0 || first, right = i < seg.size() || last;
+        std::string_view run = seg.substr(b, i - b);
+        if (left && right)
+            f(WordKey('w', run));
+        else if (left && run.size() >= 4)
+            f(WordKey('p', run.substr(0, 4)));
+        else if (right && run.size() >= 4)
+            f(WordKey('s', run.substr(run.size() - 4)));
+    }
 }
 
 std::uint32_t BitsFor(std::size_t n) {
@@ -58,15 +128,25 @@ template <class F> void ForEachSegment(std::string_view p, F&& f) {
 
 } // namespace
 
-const ContentIndex::Slot* ContentIndex::GramTable::Find(std::uint32_t gram) const {
-    std::uint64_t bit = BitHash(gram) >> bitShift;
-    if (!(bits[bit >> 6] & (std::uint64_t{1} << (bit & 63)))) return nullptr;
+template <class Key>
+const typename ContentIndex::GramTable<Key>::Slot*
+ContentIndex::GramTable<Key>::Find(Key gram) const {
     std::size_t mask = slots.size() - 1;
     for (std::size_t i = SlotHash(gram) >> shift;; i = (i + 1) & mask) {
         const Slot& s = slots[i];
         if (s.start == kEmpty) return nullptr;
         if (s.gram == gram) return &s;
     }
+}
+
+void ContentIndex::GramBits::Set(std::uint32_t gram) {
+    std::uint32_t bit = BitHash(gram) >> shift;
+    words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
+
+inline bool ContentIndex::GramBits::Test(std::uint32_t gram) const {
+    std::uint32_t bit = BitHash(gram) >> shift;
+    return (words[bit >> 6] >> (bit & 63)) & 1;
 }
 
 void ContentIndex::Clear() {
@@ -76,8 +156,14 @@ void ContentIndex::Clear() {
     begin_.shrink_to_fit();
     postings_.clear();
     postings_.shrink_to_fit();
-    gram4_ = GramTable{};
-    gram3_ = GramTable{};
+    words_ = {};
+    wordBits_ = {};
+    gram8_ = {};
+    gram4_ = {};
+    gram3_ = {};
+    bits4_ = {};
+    bits8_ = {};
+    bits3_ = {};
     firstByte_.clear();
     lastByte_.clear();
     alwaysStart_ = alwaysCount_ = 0;
@@ -101,32 +187,62 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
 
     // How often each gram occurs over the whole set, estimated in a hashed array of saturating
     // counters: a collision only makes a gram look more common, never changes an answer.
-    const std::uint32_t countBits = std::clamp<std::uint32_t>(BitsFor(total), 12, 22);
+    const std::uint32_t countBits = std::clamp<std::uint32_t>(BitsFor(total * 2), 12, 22);
     std::vector<std::uint16_t> counts(std::size_t{1} << countBits, 0);
     const std::uint32_t countShift = 32 - countBits;
-    auto bump = [&](std::uint32_t h) {
-        std::uint16_t& c = counts[h >> countShift];
-        if (c != 0xFFFF) ++c;
+    auto countOf = [&](std::uint64_t g, std::uint32_t len) -> std::uint16_t& {
+        return counts[CountHash(g, len) >> countShift];
     };
+    // Every key a segment can be filed under: whole words (kind 1), grams of 8 bytes, of 4 bytes
+    // in a segment shorter than 8, a 3-byte segment.
+    auto forEachKey = [](std::string_view seg, bool first, bool last, auto&& f) {
+        ForEachWordKey(seg, first, last, [&](std::uint64_t k) { f(k, 1u); });
+        for (std::size_t j = 0; j + 8 <= seg.size(); ++j)
+            f(Load8(seg.data() + j), 8u);
+        if (seg.size() >= 4 && seg.size() < 8)
+            for (std::size_t j = 0; j + 4 <= seg.size(); ++j)
+                f(Load4(seg.data() + j), 4u);
+        if (seg.size() == 3) f(Load3(seg.data()), 3u);
+    };
+    // Byte-equal patterns are filed once: the answer is the same with one of them.
+    enum Where : std::uint8_t {
+        kWord,
+        kGram8,
+        kGram4,
+        kGram3,
+        kFirst,
+        kLast,
+        kAlways,
+        kAll,
+        kSame
+    };
+    std::vector<Where> where(n, kAlways);
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (!seen.insert(Pattern(i)).second) where[i] = kSame, ++stats_.duplicates;
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
-        ForEachSegment(Pattern(i), [&](std::string_view seg, bool, bool) {
-            if (seg.size() >= 4) {
-                for (std::size_t j = 0; j + 4 <= seg.size(); ++j)
-                    bump(CountHash(Load4(seg.data() + j), false));
-            } else if (seg.size() == 3) {
-                bump(CountHash(Load3(seg.data()), true));
-            }
+        if (where[i] == kSame) continue;
+        ForEachSegment(Pattern(i), [&](std::string_view seg, bool first, bool last) {
+            forEachKey(seg, first, last, [&](std::uint64_t g, std::uint32_t kind) {
+                std::uint16_t& c = countOf(g, kind);
+                if (c != 0xFFFF) ++c;
+            });
         });
     }
 
-    // Where each pattern is filed: the rarest 4-byte gram of its segments, else the rarest
-    // 3-byte segment, else the first byte of its first segment, else the last byte of its last.
-    enum Where : std::uint8_t { kGram4, kGram3, kFirst, kLast, kAlways, kAll };
-    std::vector<std::uint32_t> key(n);
-    std::vector<Where> where(n);
+    // Where each pattern is filed: its rarest whole word or gram of 8 bytes (or of 4 bytes in a
+    // segment shorter than 8; on a tie a word, then the longer gram), else its rarest 3-byte
+    // segment, else the first byte of its first segment, else the last byte of its last segment;
+    // else it is always tried.
+    std::vector<std::uint64_t> key(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint32_t best4 = kNone, best3 = kNone;
-        std::uint32_t g4 = 0, g3 = 0;
+        if (where[i] == kSame) continue;
+        // The best word key, the best gram and the best 3-byte segment, apart.
+        std::uint32_t bestWord = kNone, bestGram = kNone, best3 = kNone, gramLen = 0;
+        std::uint64_t wordKey = 0, gramKey = 0, key3 = 0;
         int firstByte = -1, lastByte = -1;
         bool anyLiteral = false;
         ForEachSegment(Pattern(i), [&](std::string_view seg, bool first, bool last) {
@@ -134,29 +250,42 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             anyLiteral = true;
             if (first) firstByte = static_cast<unsigned char>(seg.front());
             if (last && !first) lastByte = static_cast<unsigned char>(seg.back());
-            if (seg.size() >= 4) {
-                for (std::size_t j = 0; j + 4 <= seg.size(); ++j) {
-                    std::uint32_t g = Load4(seg.data() + j);
-                    std::uint32_t c = counts[CountHash(g, false) >> countShift];
-                    if (c < best4) best4 = c, g4 = g;
+            forEachKey(seg, first, last, [&](std::uint64_t g, std::uint32_t kind) {
+                std::uint32_t c = countOf(g, kind);
+                if (kind == 1) {
+                    if (c < bestWord) bestWord = c, wordKey = g;
+                } else if (kind == 3) {
+                    if (c < best3) best3 = c, key3 = g;
+                } else if (c < bestGram || (c == bestGram && kind > gramLen)) {
+                    bestGram = c, gramKey = g, gramLen = kind;
                 }
-            } else if (seg.size() == 3) {
-                std::uint32_t g = Load3(seg.data());
-                std::uint32_t c = counts[CountHash(g, true) >> countShift];
-                if (c < best3) best3 = c, g3 = g;
-            }
+            });
         });
+        // A URL has far fewer words than grams, so a word is taken unless a gram is much rarer.
+        std::uint32_t bestLen = 0;
+        std::uint64_t bestKey = 0;
+        if (bestWord != kNone &&
+            (bestGram == kNone || bestWord <= 4 * static_cast<std::uint64_t>(bestGram) + 8))
+            bestLen = 1, bestKey = wordKey;
+        else if (bestGram != kNone)
+            bestLen = gramLen, bestKey = gramKey;
+        else if (best3 != kNone)
+            bestLen = 3, bestKey = key3;
         if (!anyLiteral) {
             where[i] = kAll;
             stats_.matchesAll = true;
-        } else if (best4 != kNone) {
-            where[i] = kGram4, key[i] = g4, ++stats_.byGram4;
-        } else if (best3 != kNone) {
-            where[i] = kGram3, key[i] = g3, ++stats_.byGram3;
+        } else if (bestLen == 1) {
+            where[i] = kWord, key[i] = bestKey, ++stats_.byWord;
+        } else if (bestLen == 8) {
+            where[i] = kGram8, key[i] = bestKey, ++stats_.byGram8;
+        } else if (bestLen == 4) {
+            where[i] = kGram4, key[i] = bestKey, ++stats_.byGram4;
+        } else if (bestLen == 3) {
+            where[i] = kGram3, key[i] = bestKey, ++stats_.byGram3;
         } else if (firstByte >= 0) {
-            where[i] = kFirst, key[i] = static_cast<std::uint32_t>(firstByte), ++stats_.byFirstByte;
+            where[i] = kFirst, key[i] = static_cast<std::uint64_t>(firstByte), ++stats_.byFirstByte;
         } else if (lastByte >= 0) {
-            where[i] = kLast, key[i] = static_cast<std::uint32_t>(lastByte), ++stats_.byLastByte;
+            where[i] = kLast, key[i] = static_cast<std::uint64_t>(lastByte), ++stats_.byLastByte;
         } else {
             where[i] = kAlways, ++stats_.alwaysTried;
         }
@@ -164,35 +293,44 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     counts = {};
     if (stats_.matchesAll) return; // every URL matches; nothing else is ever asked
 
+    auto sizeBits = [](GramBits& b, std::size_t filed) {
+        if (filed == 0 || !b.words.empty()) return;
+        std::uint32_t bits = std::clamp<std::uint32_t>(BitsFor(filed * 16), 6, 31);
+        b.words.assign((std::size_t{1} << bits) / 64, 0);
+        b.shift = 32 - bits;
+    };
+    sizeBits(wordBits_, stats_.byWord);
+    sizeBits(bits8_, stats_.byGram8);
+    sizeBits(bits4_, stats_.byGram4);
+    sizeBits(bits3_, stats_.byGram3);
+
     // Gram tables: count per gram, offsets, then the postings in list order.
-    auto buildTable = [&](GramTable& t, Where w, std::size_t filed,
-                          std::vector<std::uint32_t>& slotOf) {
+    postings_.reserve(n);
+    std::vector<std::uint32_t> slotOf(n);
+    auto buildTable = [&](auto& t, Where w, std::size_t filed, GramBits& bits) {
+        using Key = decltype(t.slots[0].gram);
         if (filed == 0) return;
-        std::uint32_t bits = BitsFor(filed * 2);
-        t.slots.assign(std::size_t{1} << bits, Slot{});
-        t.shift = 32 - bits;
-        std::uint32_t bitBits = std::min<std::uint32_t>(BitsFor(filed * 16), 31);
-        t.bits.assign(std::max<std::size_t>((std::size_t{1} << bitBits) / 64, 1), 0);
-        t.bitShift = 32 - bitBits;
+        std::uint32_t b = BitsFor(filed * 2);
+        t.slots.assign(std::size_t{1} << b, {});
+        t.shift = 32 - b;
         std::size_t mask = t.slots.size() - 1;
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != w) continue;
-            std::uint32_t g = key[i];
+            Key g = static_cast<Key>(key[i]);
             std::size_t at = SlotHash(g) >> t.shift;
             while (t.slots[at].start != kEmpty && t.slots[at].gram != g)
                 at = (at + 1) & mask;
-            Slot& s = t.slots[at];
+            auto& s = t.slots[at];
             if (s.start == kEmpty) {
                 s.gram = g;
                 s.start = 0;
                 ++stats_.gramKeys;
-                std::uint32_t bit = BitHash(g) >> t.bitShift;
-                t.bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                bits.Set(Fold(g));
             }
             ++s.count;
             slotOf[i] = static_cast<std::uint32_t>(at);
         }
-        for (Slot& s : t.slots) {
+        for (auto& s : t.slots) {
             if (s.start == kEmpty) continue;
             s.start = static_cast<std::uint32_t>(postings_.size());
             postings_.resize(postings_.size() + s.count);
@@ -201,16 +339,16 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         }
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != w) continue;
-            Slot& s = t.slots[slotOf[i]];
+            auto& s = t.slots[slotOf[i]];
             postings_[s.start + s.count++] = i;
         }
     };
-    postings_.reserve(n);
-    {
-        std::vector<std::uint32_t> slotOf(n);
-        buildTable(gram4_, kGram4, stats_.byGram4, slotOf);
-        buildTable(gram3_, kGram3, stats_.byGram3, slotOf);
-    }
+    buildTable(words_, kWord, stats_.byWord, wordBits_);
+    buildTable(gram8_, kGram8, stats_.byGram8, bits8_);
+    buildTable(gram4_, kGram4, stats_.byGram4, bits4_);
+    buildTable(gram3_, kGram3, stats_.byGram3, bits3_);
+    slotOf = {};
+
     auto buildBytes = [&](std::vector<std::uint32_t>& offsets, Where w, std::size_t filed) {
         if (filed == 0) return;
         offsets.assign(257, 0);
@@ -235,6 +373,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         if (where[i] == kAlways) postings_.push_back(i);
     alwaysCount_ = static_cast<std::uint32_t>(postings_.size()) - alwaysStart_;
     stats_.largestBucket = std::max<std::size_t>(stats_.largestBucket, alwaysCount_);
+    postings_.shrink_to_fit();
 }
 
 bool ContentIndex::TryPattern(std::uint32_t id, std::string_view url) const {
@@ -252,31 +391,58 @@ bool ContentIndex::Matches(std::string_view url) const {
     if (stats_.matchesAll) return true;
     const std::size_t n = url.size();
     const char* u = url.data();
-    if (!gram4_.Empty()) {
-        for (std::size_t i = 0; i + 4 <= n; ++i) {
-            if (const Slot* s = gram4_.Find(Load4(u + i));
-                s && TryRun(postings_.data() + s->start, s->count, url))
+    const std::uint32_t* post = postings_.data();
+    if (!wordBits_.words.empty()) {
+        auto probe = [&](std::uint64_t k) {
+            if (!wordBits_.Test(Fold(k))) return false;
+            const auto* s = words_.Find(k);
+            return s && TryRun(post + s->start, s->count, url);
+        };
+        for (std::size_t i = 0; i < n;) {
+            if (!IsWordByte(u[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t b = i;
+            std::uint64_t h = WordStep(kWordSeed, 'w');
+            for (; i < n && IsWordByte(u[i]); ++i)
+                h = WordStep(h, u[i]);
+            if (probe(WordFinish(h))) return true;
+            if (i - b >= 4 && (probe(WordKey('p', url.substr(b, 4))) ||
+                               probe(WordKey('s', url.substr(i - 4, 4)))))
                 return true;
         }
     }
-    if (!gram3_.Empty()) {
+    if (!bits8_.words.empty()) {
+        for (std::size_t i = 0; i + 8 <= n; ++i) {
+            std::uint64_t g = Load8(u + i);
+            if (!bits8_.Test(Fold(g))) continue;
+            if (auto* s = gram8_.Find(g); s && TryRun(post + s->start, s->count, url)) return true;
+        }
+    }
+    if (!bits4_.words.empty()) {
+        for (std::size_t i = 0; i + 4 <= n; ++i) {
+            std::uint32_t g = Load4(u + i);
+            if (!bits4_.Test(g)) continue;
+            if (auto* s = gram4_.Find(g); s && TryRun(post + s->start, s->count, url)) return true;
+        }
+    }
+    if (!bits3_.words.empty()) {
         for (std::size_t i = 0; i + 3 <= n; ++i) {
-            if (const Slot* s = gram3_.Find(Load3(u + i));
-                s && TryRun(postings_.data() + s->start, s->count, url))
-                return true;
+            std::uint32_t g = Load3(u + i);
+            if (!bits3_.Test(g)) continue;
+            if (auto* s = gram3_.Find(g); s && TryRun(post + s->start, s->count, url)) return true;
         }
     }
     if (n > 0 && !firstByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[0]);
-        if (TryRun(postings_.data() + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url))
-            return true;
+        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url)) return true;
     }
     if (n > 0 && !lastByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[n - 1]);
-        if (TryRun(postings_.data() + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url))
-            return true;
+        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url)) return true;
     }
-    return TryRun(postings_.data() + alwaysStart_, alwaysCount_, url);
+    return TryRun(post + alwaysStart_, alwaysCount_, url);
 }
 
 bool ContentIndex::MatchesPlain(std::string_view url) const {
@@ -287,8 +453,10 @@ bool ContentIndex::MatchesPlain(std::string_view url) const {
 
 std::size_t ContentIndex::MemoryBytes() const {
     auto vec = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(gram4_.slots) + vec(gram4_.bits) +
-           vec(gram3_.slots) + vec(gram3_.bits) + vec(firstByte_) + vec(lastByte_);
+    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(words_.slots) +
+           vec(wordBits_.words) + vec(gram8_.slots) + vec(gram4_.slots) + vec(gram3_.slots) +
+           vec(bits8_.words) + vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) +
+           vec(lastByte_);
 }
 
 } // namespace ravelo

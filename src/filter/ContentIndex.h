@@ -1,8 +1,11 @@
 #pragma once
 // Answers "does any of these content patterns match this lower-case URL" without trying every
 // pattern. Each non-empty segment of a matching pattern occurs in the URL, so every pattern is
-// filed under one rare 4-byte (or 3-byte) gram of its segments; a lookup rolls over the URL's
-// grams and tries only the patterns filed under grams it contains, with the content rule itself.
+// filed under one rare key it shares with every URL it matches: a whole word (a run of letters
+// and digits that separators bound inside a segment), or an 8-, 4- or 3-byte gram of a segment.
+// A lookup walks the URL's words and rolls over its grams, and tries only the patterns filed
+// under keys it contains, with the content rule itself; a hash collision costs a try, never a
+// wrong answer.
 // Patterns whose segments are all shorter are filed under the first byte of an anchored first
 // segment or the last byte of an anchored last segment; the rest are always tried. The answer is
 // exactly that of trying every pattern.
@@ -31,6 +34,9 @@ class ContentIndex {
 
     struct Stats {
         std::size_t patterns = 0;
+        std::size_t duplicates = 0; // byte-equal to an earlier pattern: never tried
+        std::size_t byWord = 0;
+        std::size_t byGram8 = 0;
         std::size_t byGram4 = 0;
         std::size_t byGram3 = 0;
         std::size_t byFirstByte = 0;
@@ -45,21 +51,27 @@ class ContentIndex {
     std::size_t MemoryBytes() const;
 
   private:
-    // Open-addressing table from a gram to its run in `postings_`.
-    struct Slot {
-        std::uint32_t gram = 0;
-        std::uint32_t start = kEmpty;
-        std::uint32_t count = 0;
-    };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
-    struct GramTable {
+    // Open-addressing table from a gram to its run in `postings_`.
+    template <class Key> struct GramTable {
+        struct Slot {
+            Key gram = 0;
+            std::uint32_t start = kEmpty;
+            std::uint32_t count = 0;
+        };
         std::vector<Slot> slots;
         std::uint32_t shift = 64;
-        std::vector<std::uint64_t> bits; // quick "no gram here" test before the table
-        std::uint32_t bitShift = 64;
         bool Empty() const { return slots.empty(); }
-        const Slot* Find(std::uint32_t gram) const;
+        const Slot* Find(Key gram) const;
+    };
+    // One bit per hashed 4-byte (or 3-byte) gram that begins some filed gram: most grams of a
+    // URL are answered here without touching the tables.
+    struct GramBits {
+        std::vector<std::uint64_t> words;
+        std::uint32_t shift = 32;
+        void Set(std::uint32_t gram);
+        bool Test(std::uint32_t gram) const;
     };
 
     bool TryRun(const std::uint32_t* ids, std::uint32_t count, std::string_view url) const;
@@ -68,8 +80,14 @@ class ContentIndex {
     std::string arena_;                // every pattern, back to back
     std::vector<std::uint32_t> begin_; // pattern i is arena_[begin_[i], begin_[i + 1])
     std::vector<std::uint32_t> postings_;
-    GramTable gram4_;
-    GramTable gram3_;
+    GramTable<std::uint64_t> words_; // by the hash of a whole word
+    GramBits wordBits_;
+    GramTable<std::uint64_t> gram8_;
+    GramTable<std::uint32_t> gram4_;
+    GramBits bits8_;
+    GramBits bits4_;
+    GramTable<std::uint32_t> gram3_;
+    GramBits bits3_;
     // Runs in `postings_` by first byte and last byte: [byte] .. [byte + 1].
     std::vector<std::uint32_t> firstByte_; // 257 offsets, or empty
     std::vector<std::uint32_t> lastByte_;  // 257 offsets, or empty
