@@ -1,5 +1,7 @@
 #include "urlbar/UrlForms.h"
 
+#include "urlbar/SearchEngines.h"
+
 #include "app/Settings.h"
 #include "base/AsciiText.h"
 #include "platform/ShellOpen.h"
@@ -72,23 +74,6 @@ int FindNoCase(const std::vector<std::string>& items, std::string_view url) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (EqualNoCase(items[i], url)) return static_cast<int>(i);
     return -1;
-}
-
-// Every byte that is not an ASCII letter or digit as "%XX" (upper-case hex, no "+" for space).
-std::string PercentEncodeKeyword(std::string_view keyword) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(keyword.size() * 3);
-    for (unsigned char c : keyword) {
-        if (IsAsciiAlnum(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
 }
 
 // Its last "." comes after its last "\" and its last "/", and it does not end with ".".
@@ -524,13 +509,10 @@ TypedResult CompleteTyped(std::string_view typed, TypedModifiers mods, const Dom
                 std::find_if(engines.begin(), engines.end(),
                              [&](const SearchEngineTemplate& e) { return e.name == name; });
             if (engine != engines.end()) {
-                std::string filled = engine->urlTemplate;
-                const std::string encoded = PercentEncodeKeyword(keyword);
-                if (filled.find("%u") != std::string::npos)
-                    ReplaceAll(filled, "%u", encoded);
-                else
-                    ReplaceAll(filled, "%s", encoded);
-                text = std::move(filled);
+                // A template of several addresses navigates to its first one here.
+                std::vector<std::string> urls =
+                    EngineUrls(engine->urlTemplate, keyword, SystemCodePage());
+                text = urls.empty() ? std::string() : std::move(urls.front());
                 result.showInAddressBar = text;
             }
         }

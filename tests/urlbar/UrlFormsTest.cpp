@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -666,7 +668,11 @@ TEST_F(CompleteTypedTest, KeywordShortcutRunsTheNamedEngine) {
     engines = {{"wiki", "http://w.test/?q=%s"},
                {"u8", "http://u.test/?q=%u&again=%u"},
                {"wiki", "http://second.test/?q=%s"}};
+    // "%s" takes the keyword in the locale's character set: UTF-8 here.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     TypedResult got = Typed("wiki  caf\xC3\xA9 au lait");
+    std::setlocale(LC_CTYPE, before.c_str());
     EXPECT_EQ(got.action, TypedAction::Navigate);
     EXPECT_EQ(got.text, "http://w.test/?q=caf%C3%A9%20au%20lait");
     EXPECT_EQ(got.showInAddressBar, got.text);
