@@ -131,9 +131,9 @@ template <class F> void ForEachSegment(std::string_view p, F&& f) {
 template <class Key>
 const typename ContentIndex::GramTable<Key>::Slot*
 ContentIndex::GramTable<Key>::Find(Key gram) const {
-    std::size_t mask = slots.size() - 1;
+    std::size_t mask = entries.size() - 1;
     for (std::size_t i = SlotHash(gram) >> shift;; i = (i + 1) & mask) {
-        const Slot& s = slots[i];
+        const Slot& s = entries[i];
         if (s.start == kEmpty) return nullptr;
         if (s.gram == gram) return &s;
     }
@@ -308,19 +308,19 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     postings_.reserve(n);
     std::vector<std::uint32_t> slotOf(n);
     auto buildTable = [&](auto& t, Where w, std::size_t filed, GramBits& bits) {
-        using Key = decltype(t.slots[0].gram);
+        using Key = decltype(t.entries[0].gram);
         if (filed == 0) return;
         std::uint32_t b = BitsFor(filed * 2);
-        t.slots.assign(std::size_t{1} << b, {});
+        t.entries.assign(std::size_t{1} << b, {});
         t.shift = 32 - b;
-        std::size_t mask = t.slots.size() - 1;
+        std::size_t mask = t.entries.size() - 1;
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != w) continue;
             Key g = static_cast<Key>(key[i]);
             std::size_t at = SlotHash(g) >> t.shift;
-            while (t.slots[at].start != kEmpty && t.slots[at].gram != g)
+            while (t.entries[at].start != kEmpty && t.entries[at].gram != g)
                 at = (at + 1) & mask;
-            auto& s = t.slots[at];
+            auto& s = t.entries[at];
             if (s.start == kEmpty) {
                 s.gram = g;
                 s.start = 0;
@@ -330,7 +330,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             ++s.count;
             slotOf[i] = static_cast<std::uint32_t>(at);
         }
-        for (auto& s : t.slots) {
+        for (auto& s : t.entries) {
             if (s.start == kEmpty) continue;
             s.start = static_cast<std::uint32_t>(postings_.size());
             postings_.resize(postings_.size() + s.count);
@@ -339,7 +339,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         }
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != w) continue;
-            auto& s = t.slots[slotOf[i]];
+            auto& s = t.entries[slotOf[i]];
             postings_[s.start + s.count++] = i;
         }
     };
@@ -453,8 +453,8 @@ bool ContentIndex::MatchesPlain(std::string_view url) const {
 
 std::size_t ContentIndex::MemoryBytes() const {
     auto vec = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(words_.slots) +
-           vec(wordBits_.words) + vec(gram8_.slots) + vec(gram4_.slots) + vec(gram3_.slots) +
+    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(words_.entries) +
+           vec(wordBits_.words) + vec(gram8_.entries) + vec(gram4_.entries) + vec(gram3_.entries) +
            vec(bits8_.words) + vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) +
            vec(lastByte_);
 }

@@ -60,9 +60,9 @@ class ContentIndex {
             std::uint32_t start = kEmpty;
             std::uint32_t count = 0;
         };
-        std::vector<Slot> slots;
+        std::vector<Slot> entries;
         std::uint32_t shift = 64;
-        bool Empty() const { return slots.empty(); }
+        bool Empty() const { return entries.empty(); }
         const Slot* Find(Key gram) const;
     };
     // One bit per hashed 4-byte (or 3-byte) gram that begins some filed gram: most grams of a
