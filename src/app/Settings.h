@@ -119,6 +119,7 @@ class Settings {
     void SetProgramFolder(const std::filesystem::path& folder);
     void SetDocumentsFolder(const std::filesystem::path& folder);
     void SetRegistry(RegistryStore* registry) { registry_ = registry; }
+    RegistryStore* Registry() const { return registry_; }
     const std::string& ProgramFolder() const { return programFolder_; } // ends with '/'
 
     // ---- load stages (see LoadStage; each reads exactly the keys of its stage) ----

@@ -83,6 +83,11 @@ class EnginePage {
     // Runs a script of the program's own in the page (it runs even while page scripts are off).
     virtual void RunScript(const std::string& script) = 0;
     virtual void Exec(EngineCommand command) = 0;
+
+    // The download-control bits the page answers with (0x10 images, 0x20 videos, 0x40 sounds,
+    // 0x80 no scripts, 0x100 no Java, 0x200 no ActiveX, 0x400 no ActiveX downloads). They hold
+    // for everything the page loads from now on; what is already shown stays until a reload.
+    virtual void SetDownloadControl(int bits) = 0;
 };
 
 } // namespace ravelo

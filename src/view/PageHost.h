@@ -36,8 +36,9 @@ class AdmitAllPopups final : public PopupDecisions {
 
 // Messages a view shows (numbered strings of the string table).
 namespace viewmsg {
-inline constexpr int SelectProxyFirst = 157; // "Please select a proxy before enable !"
-inline constexpr int FtpOpenError = 61355;   // "Open Ftp URL error !"
+inline constexpr int SelectProxyFirst = 157;    // "Please select a proxy before enable !"
+inline constexpr int FtpOpenError = 61355;      // "Open Ftp URL error !"
+inline constexpr int ScriptErrorStatus = 62007; // "Script Error!"
 } // namespace viewmsg
 
 class PageHost {
@@ -106,6 +107,10 @@ class PageHost {
     virtual void FocusAddressBar() = 0;
     virtual void SetLastShownProgress(int progress) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
+    // A numbered string of the string table (translated) as the passing status text.
+    virtual void SetStatusString(int stringId) { (void)stringId; }
+    // The address bar's text.
+    virtual std::string AddressText() const { return {}; }
     virtual void SetSecureIndicator(bool secure) = 0;
     virtual void SetLastNavigatedUrl(const std::string& url) = 0;
     // A navigation completed (the session snapshot is due).

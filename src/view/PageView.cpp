@@ -89,6 +89,7 @@ PageView::PageView(EnginePage& page, PageHost& host, PopupDecisions& popups,
     : page_(page), host_(host), popups_(popups), settings_(settings), clock_(clock), shell_(shell),
       manager_(manager) {
     downloadFlags_ = chosenDownloadFlags_ = settings_.DefaultProperty;
+    page_.SetDownloadControl(AnsweredDownloadFlags());
 }
 
 PageView::~PageView() = default;
@@ -367,7 +368,7 @@ bool PageView::OpenLinkInNewWindow(const std::string& url) {
         openMode_ = 0;
         return false;
     }
-    view->downloadFlags_ = downloadFlags_;
+    view->TakeOpenerFlags(downloadFlags_);
     view->openedByEngine_ = false;
     view->programNavigation_ = true;
     view->progress_ = 0;
@@ -425,6 +426,7 @@ void PageView::ChooseDownloadAllFlags(const std::string& url) {
     const bool samePage =
         currentUrl_ == norm || StartsWith(currentUrl_, url) || StartsWith(url, currentUrl_);
     const int own = chosenDownloadFlags_;
+    const int before = downloadFlags_;
     if (samePage || newKind == 0) {
         if (newKind == 3)
             downloadFlags_ = own;
@@ -437,6 +439,8 @@ void PageView::ChooseDownloadAllFlags(const std::string& url) {
     } else if (newKind == 1) {
         if (mode == 1 && oldKind == 0) downloadFlags_ = own;
     }
+    // The page about to load takes the bits; the one shown keeps what it has.
+    if (downloadFlags_ != before) page_.SetDownloadControl(AnsweredDownloadFlags());
 }
 
 // ---- NewWindow2 ----
@@ -483,7 +487,7 @@ PageView* PageView::OnNewWindow() {
         openMode_ = 0;
     }
     host_.RecordOpened(view);
-    view->downloadFlags_ = downloadFlags_;
+    view->TakeOpenerFlags(downloadFlags_);
     view->openedByEngine_ = true;
     view->blockedAsPopup_ = false;
     view->closing_ = false;

@@ -144,8 +144,27 @@ class PageView {
     bool blockedAsPopup() const { return blockedAsPopup_; }
     bool openedByEngine() const { return openedByEngine_; }
     bool checkAsAutoPopup() const { return checkAsAutoPopup_; }
+    // ---- download control ----
     int downloadFlags() const { return downloadFlags_; }
-    void SetDownloadFlags(int flags) { downloadFlags_ = flags; }
+    int chosenDownloadFlags() const { return chosenDownloadFlags_; }
+    bool flagsFixed() const { return flagsFixed_; }
+    // The bits the page answers with: downloadFlags, plus 0x400 while DisDownActivex is set.
+    int AnsweredDownloadFlags() const;
+    // chosenDownloadFlags = downloadFlags, and the page is told.
+    void ApplyDownloadFlags();
+    // A favorite's or a group entry's value: it becomes the window's own and is fixed.
+    void SetDownloadFlags(int flags);
+    // A toggle command (the bit of 32808, 32809, 32810, 32812, 32832 or 32833): flips the bit,
+    // applies it and, unless ctrl, reloads. False when the command is not one of them.
+    bool ToggleDownloadCommand(int command, bool ctrl);
+    // Whether a toggle command shows its check mark.
+    bool DownloadCommandChecked(int command) const;
+    // Flips the bit and applies it without reloading (the right click on "Show Images").
+    void FlipDownloadBit(int bit);
+    // The reload after a change of the bits.
+    void ReloadForDownloadFlags();
+    // A page script failed (the engine never shows its own dialog here).
+    void OnScriptError();
     bool webProxyOn() const { return webProxyOn_; }
     const std::string& webProxyTemplate() const { return webProxyTemplate_; }
     void SetWebProxy(bool on, const std::string& proxyTemplate);
@@ -224,6 +243,8 @@ class PageView {
     void HandToDownloadManager(const std::string& url);
     void OpenFtpOutside(const std::string& url);
     void ChooseDownloadAllFlags(const std::string& url);
+    // The bits of the window this one was opened from, on the page before it loads anything.
+    void TakeOpenerFlags(int flags);
     bool OpenLinkInNewWindow(const std::string& url);
     // Seconds since lastInputTime (infinite when there was none).
     double SinceLastInput() const;

@@ -50,7 +50,11 @@ class FakeEnginePage final : public EnginePage {
     std::optional<PageLink> linkUnderCursor;
     TextField textField = TextField::None;
 
-    void Navigate(const std::string& url) override { navigations.push_back(url); }
+    void Navigate(const std::string& url) override {
+        if (navigations.empty())
+            bitsAtFirstNavigation = downloadControl.empty() ? -1 : downloadControl.back();
+        navigations.push_back(url);
+    }
     void GoBack() override { ++backs; }
     void GoForward() override { ++forwards; }
     void Stop() override { ++stops; }
@@ -67,6 +71,10 @@ class FakeEnginePage final : public EnginePage {
     std::string DocumentProtocol() const override { return document ? protocol : ""; }
     void RunScript(const std::string& script) override { scripts.push_back(script); }
     void Exec(EngineCommand command) override { commands.push_back(command); }
+    void SetDownloadControl(int bits) override { downloadControl.push_back(bits); }
+    // Every set of download-control bits the page was given, in order.
+    std::vector<int> downloadControl;
+    int bitsAtFirstNavigation = -1; // the bits the page had when it was first navigated
 };
 
 class FakePopups final : public PopupDecisions {
@@ -177,6 +185,10 @@ class FakePageHost final : public PageHost {
     void FocusAddressBar() override { ++focusAddress; }
     void SetLastShownProgress(int progress) override { lastShownProgress.push_back(progress); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void SetStatusString(int id) override { statusStrings.push_back(id); }
+    std::string AddressText() const override { return addressText; }
+    std::vector<int> statusStrings;
+    std::string addressText;
     void SetSecureIndicator(bool on) override { secure = on; }
     void SetLastNavigatedUrl(const std::string& url) override { lastNavigated = url; }
     void MarkSessionDirty() override { ++sessionDirty; }

@@ -131,7 +131,6 @@ void PageWindowHost::ActivateTab(int index) {
 PageView* PageWindowHost::OpenPageWindow(bool forEngine) {
     if (!frame_) return nullptr;
     // Both kinds may reuse the window made for this view moments ago or a fresh blank one.
-    (void)forEngine;
     CChildFrame* made =
         main_.OpenPage(CMainFrame::CreateOnly, CMainFrame::UrlKind, {}, frame_->View(), false);
     if (!made) return nullptr;
@@ -200,6 +199,14 @@ void PageWindowHost::SetLastShownProgress(int) {
 
 void PageWindowHost::SetStatusText(const std::string& text) {
     main_.statusBar()->showMessage(ToQString(text));
+}
+
+void PageWindowHost::SetStatusString(int stringId) {
+    main_.statusBar()->showMessage(ToQString(main_.language_->LoadString(stringId)));
+}
+
+std::string PageWindowHost::AddressText() const {
+    return ToBytes(main_.address_->GetText());
 }
 
 void PageWindowHost::SetSecureIndicator(bool secure) {

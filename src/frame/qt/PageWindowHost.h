@@ -48,6 +48,8 @@ class PageWindowHost final : public PageHost {
     void FocusAddressBar() override;
     void SetLastShownProgress(int progress) override;
     void SetStatusText(const std::string& text) override;
+    void SetStatusString(int stringId) override;
+    std::string AddressText() const override;
     void SetSecureIndicator(bool secure) override;
     void SetLastNavigatedUrl(const std::string& url) override;
     void MarkSessionDirty() override;

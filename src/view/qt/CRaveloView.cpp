@@ -144,6 +144,7 @@ CRaveloView::CRaveloView(QWebEngineProfile* profile, QWidget* parent, PageHost* 
         request.hasPostData = type == QWebEnginePage::NavigationTypeFormSubmitted;
         return core_->OnBeforeNavigate(request);
     };
+    page_->onScriptError = [this] { core_->OnScriptError(); };
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
                 // Not adopting the request refuses the window.

@@ -1,5 +1,7 @@
 #include "view/qt/QtEnginePage.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -8,9 +10,14 @@
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "app/qt/QtText.h"
@@ -28,6 +35,9 @@ bool RaveloPage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
 void RaveloPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString& message, int line,
                                           const QString& source) {
+    if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught")) &&
+        onScriptError)
+        onScriptError();
     if (silent && silent()) return;
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
@@ -72,10 +82,69 @@ class QtEnginePage::History final : public TravelLog {
     QWebEnginePage* page_;
 };
 
+// Refuses the media requests of one page whose kind (sound or video) is switched off. Runs on
+// the user-interface thread for every request of the page, so it only compares.
+class QtEnginePage::MediaRefusal final : public QWebEngineUrlRequestInterceptor {
+  public:
+    bool refuseVideos = false, refuseSounds = false;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMedia) return;
+        if (IsSoundUrl(info.requestUrl()) ? refuseSounds : refuseVideos) info.block(true);
+    }
+
+  private:
+    static bool IsSoundUrl(const QUrl& url) {
+        static const char* const kSound[] = {".mp3",  ".wav",  ".ogg", ".oga",  ".m4a", ".aac",
+                                             ".flac", ".opus", ".mid", ".midi", ".wma", ".weba"};
+        const QString path = url.path();
+        for (const char* ext : kSound)
+            if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return true;
+        return false;
+    }
+};
+
 QtEnginePage::QtEnginePage(RaveloPage* page, QWebEngineView* view)
     : page_(page), view_(view), history_(std::make_unique<History>(page)) {}
 
-QtEnginePage::~QtEnginePage() = default;
+QtEnginePage::~QtEnginePage() {
+    if (mediaRefusal_) page_->setUrlRequestInterceptor(nullptr);
+}
+
+void QtEnginePage::SetDownloadControl(int bits) {
+    if (bits == downloadBits_) return;
+    downloadBits_ = bits;
+    QWebEngineSettings* s = page_->settings();
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, (bits & 0x10) != 0);
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, (bits & 0x80) == 0);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, (bits & 0x200) == 0);
+    // Without videos or sounds nothing plays by itself (the engine's own default refuses it
+    // while reporting otherwise, so it is always set).
+    const bool videos = (bits & 0x20) != 0, sounds = (bits & 0x40) != 0;
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !(videos && sounds));
+    // Java has no counterpart in this engine: 0x100 changes nothing.
+    if (videos && sounds) {
+        if (mediaRefusal_) page_->setUrlRequestInterceptor(nullptr);
+        mediaRefusal_.reset();
+    } else {
+        if (!mediaRefusal_) {
+            mediaRefusal_ = std::make_unique<MediaRefusal>();
+            page_->setUrlRequestInterceptor(mediaRefusal_.get());
+        }
+        mediaRefusal_->refuseVideos = !videos;
+        mediaRefusal_->refuseSounds = !sounds;
+    }
+    if (settingsPending_) return;
+    settingsPending_ = true;
+    // Queued after the engine's own push of the settings, which runs on the next turn.
+    QTimer::singleShot(0, page_, [this] {
+        settingsPending_ = false;
+        if (pendingRefresh_ < 0) return;
+        const int level = pendingRefresh_;
+        pendingRefresh_ = -1;
+        Refresh(level);
+    });
+}
 
 void QtEnginePage::Navigate(const std::string& url) {
     // A spoof marker the core saw as a byte goes back to the engine in its encoded form.
@@ -95,6 +164,10 @@ void QtEnginePage::Stop() {
 }
 
 void QtEnginePage::Refresh(int level) {
+    if (settingsPending_) {
+        pendingRefresh_ = std::max(pendingRefresh_, level);
+        return;
+    }
     page_->triggerAction(level == 3 ? QWebEnginePage::ReloadAndBypassCache
                                     : QWebEnginePage::Reload);
 }

@@ -23,6 +23,8 @@ class RaveloPage : public QWebEnginePage {
     std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)> onNavigation;
     // Asked at every console message: true drops it.
     std::function<bool()> silent;
+    // A page script failed ("Uncaught ..." at the error level), in any frame.
+    std::function<void()> onScriptError;
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -53,20 +55,30 @@ class QtEnginePage final : public EnginePage {
     std::string DocumentProtocol() const override;
     void RunScript(const std::string& script) override;
     void Exec(EngineCommand command) override;
+    void SetDownloadControl(int bits) override;
 
     // What the shell learns from the engine's signals.
     void SetBusy(bool busy) { busy_ = busy; }
     void SetHoveredLink(const QString& url) { hovered_ = url; }
     void SetPointer(QPoint pos) { pointer_ = pos; }
 
+    // The bits last given (-1 none yet).
+    int DownloadControl() const { return downloadBits_; }
+
   private:
     class History;
+    class MediaRefusal;
     RaveloPage* page_;
     QWebEngineView* view_;
     std::unique_ptr<History> history_;
     bool busy_ = false;
     QString hovered_;
     QPoint pointer_{-1000, -1000};
+    int downloadBits_ = -1;
+    std::unique_ptr<MediaRefusal> mediaRefusal_;
+    // The engine takes new settings on its next turn: a reload asked before then waits for it.
+    bool settingsPending_ = false;
+    int pendingRefresh_ = -1;
 };
 
 // The form in which the core sees an engine URL: the usual text, with a percent-encoded 0x01
