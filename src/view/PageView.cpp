@@ -322,7 +322,13 @@ bool PageView::HandBeforeNavigate(const std::string& url, bool hasPostData) {
 
     if (checkAsAutoPopup_) {
         checkAsAutoPopup_ = false;
-        if (popups_.NotInPopupExceptions(normUrl) && popups_.ConfirmPopupBlock(normUrl, true)) {
+        // The question runs its own event loop; this engine may report the navigation it
+        // holds meanwhile, and the window must wait for the answer rather than close.
+        confirming_ = true;
+        const bool block =
+            popups_.NotInPopupExceptions(normUrl) && popups_.ConfirmPopupBlock(normUrl, true);
+        confirming_ = false;
+        if (block) {
             blockedAsPopup_ = true;
             blockedUrl_ = normUrl;
             progress_ = viewprogress::Started;
@@ -511,7 +517,7 @@ void PageView::OnNavigateComplete(std::uint64_t frame, const std::string& eventU
     }
 
     const std::string url = GetUrl();
-    if (!closing_ && !url.empty() &&
+    if (!closing_ && !confirming_ && !url.empty() &&
         ((blockedAsPopup_ && openedByEngine_) || !host_.PageWindowVisible())) {
         const bool hidden =
             host_.MainWindowVisible() && host_.HasPageWindow() && !host_.PageWindowVisible();

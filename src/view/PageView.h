@@ -200,6 +200,7 @@ class PageView {
     int openMode_ = 0;
     bool programNavigation_ = false;
     bool checkAsAutoPopup_ = false;
+    bool confirming_ = false; // the pop-up question of the first navigation is open
     bool openedByEngine_ = false;
     int duplicateCheckPending_ = 0;
     bool blockedAsPopup_ = false;

@@ -196,8 +196,8 @@ TEST_F(PageViewEngineTest, LockedTabOpensItsLinksInNewTabs) {
 TEST_F(PageViewEngineTest, PageOpenedWindowGetsATabAtItsFirstNavigation) {
     server_.Route("/opener.html",
                   "<!doctype html><title>Opener</title><script>window.open('/p3.html')</script>");
+    settings_.KillPop = 0; // pop-up blocking off: the window is shown once it navigates
     OpenLoaded(QStringLiteral("/opener.html"));
-    // Pop-up decisions admit every window so far: the window is shown once it navigates.
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
     CChildFrame* opened = frame_->Pages().back();
     EXPECT_TRUE(WaitFor([&] { return opened->View()->LocationUrl().path() == "/p3.html"; }));

@@ -572,7 +572,11 @@ void RaveloApp::EnterAutoHide() {}                         // auto-hide display 
 void RaveloApp::EnterFullScreen() {}                       // full-screen display mode
 void RaveloApp::RefreshDefaultBrowserRegistration() {}
 void RaveloApp::LoadProxyList() {}             // Proxy.ini
-void RaveloApp::LoadFilterLists() {}           // Filter.ini and the content-filter tables
+void RaveloApp::LoadFilterLists() {
+    // Filter.ini and the content-filter tables; options the pop-up blocker writes at once go to
+    // Ravelo.ini.
+    frame_->LoadFilterLists(paths_.userFolder / "Filter.ini", ini_.get());
+}
 void RaveloApp::RegisterTabDropTarget() {}     // drops on the tab strip
 void RaveloApp::RegisterNamespaceHandler() {}  // the request interceptor for http and https
 void RaveloApp::StartTrafficCounters() {}      // status bar traffic figures

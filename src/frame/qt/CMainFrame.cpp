@@ -25,6 +25,8 @@
 #include "app/StringTable.h"
 #include "app/qt/MenuBuilder.h"
 #include "app/qt/QtText.h"
+#include "filter/FilterList.h"
+#include "filter/PopupBlocker.h"
 #include "frame/TabOrder.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CTabBar.h"
@@ -72,7 +74,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     statusBar()->setVisible(settings_.Status != 0);
 
     viewEnvironment_.settings = &settings_;
-    viewEnvironment_.popups = &popups_;
+    CreatePopupBlocker(); // the views ask it
     viewEnvironment_.clock = &clock_;
 
     connect(&openTimer_, &QTimer::timeout, this, &CMainFrame::OnOpenTimer);
@@ -85,6 +87,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     ApplyKeySettings();
     BuildMenuBar();
     CreateNavigationBar();
+    AddFilterButton();
 }
 
 CMainFrame::~CMainFrame() {
@@ -133,6 +136,7 @@ void CMainFrame::RegisterCommands() {
     dispatcher_.On(cmd::HideShow, [this] { ShowHide(false); });
     RegisterPageCommands();
     RegisterUrlCommands();
+    RegisterPopupCommands();
 }
 
 QString CMainFrame::Text(int stringId) const {
@@ -176,6 +180,7 @@ void CMainFrame::UpdateCommandStates() {
         if (id == cmd::EnableWebProxy) action->setCheckable(true);
         if (action->isCheckable()) action->setChecked(checked);
     }
+    UpdatePopupCommandStates();
 }
 
 // ---------------------------------------------------------------------------------------------

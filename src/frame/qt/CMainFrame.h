@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVector>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,8 +30,14 @@ class QShortcut;
 class QMdiSubWindow;
 class QToolBar;
 class QWebEngineProfile;
+class QSoundEffect;
 
 namespace ravelo {
+
+class FilterLists;
+class IniFile;
+class PopupBlocker;
+class PopupShell;
 
 class ActionRegistry;
 class AddressBar;
@@ -47,6 +54,7 @@ class Settings;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
     friend class PageWindowHost;
+    friend class MainPopupShell;
 
   public:
     // OpenPage navigate modes and page kinds.
@@ -108,6 +116,15 @@ class CMainFrame : public QMainWindow {
         viewEnvironment_.manager = manager;
     }
 
+    // Pop-up blocking: the filter lists (read from filterFile) and the blocker the views ask;
+    // ini receives the options that are written at once.
+    void LoadFilterLists(const std::filesystem::path& filterFile, IniFile* ini);
+    FilterLists& Filters() { return *filterLists_; }
+    PopupBlocker& Popups() { return *popups_; }
+    int BlockedPopupCount() const;
+    // The page window of a tab showing url, brought forward (KillPop and KillDupWin), or none.
+    CChildFrame* ShowExistingWindow(const std::string& url);
+
     void SetHomePage(const QString& url) { homePage_ = url; }
     const QString& HomePage() const { return homePage_; }
 
@@ -149,6 +166,8 @@ class CMainFrame : public QMainWindow {
     // A tick of a batch opened these many pages.
     void batchTicked(int opened);
     void activePageChanged(CChildFrame* frame);
+    // The master filter toggle ran; needsInterceptor: a content or dialog filter is on.
+    void filterSwitchesChanged(bool needsInterceptor);
 
   public:
     // Files dropped on the main window, in the order of the drop.
@@ -216,6 +235,17 @@ class CMainFrame : public QMainWindow {
     void RunDownloadManager(const std::string& url);
     void GoUpTo(const std::string& url);
     void OpenInNewPage(const std::string& url, bool activate);
+    // Pop-up blocking (CMainFramePopups.cpp).
+    void CreatePopupBlocker();
+    void RegisterPopupCommands();
+    void AddToPopupFilter(CChildFrame* frame);
+    void UpdatePopupCommandStates();
+    void WriteSettingNow(const char* key, int value);
+    void PlayPopupSound();
+    // A window made for the engine's new-window request is judged even when the engine never
+    // navigates it.
+    void WatchEngineWindow(CChildFrame* made);
+    void AddFilterButton();
 
   public:
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
@@ -263,7 +293,12 @@ class CMainFrame : public QMainWindow {
     QPointer<CChildFrame> shownActive_; // the window the bars and the strip show as active
     int contextTab_ = -1;               // the tab a tab-menu command applies to
     bool fromTabMenu_ = false;
-    AdmitAllPopups popups_;
+    std::unique_ptr<FilterLists> filterLists_;
+    std::unique_ptr<PopupShell> popupShell_;
+    std::unique_ptr<PopupBlocker> popups_;
+    std::filesystem::path filterFile_;
+    IniFile* settingsFile_ = nullptr;
+    QSoundEffect* popupSound_ = nullptr;
     ViewEnvironment viewEnvironment_;
     std::string lastNavigatedUrl_;
     bool sessionDirty_ = false;

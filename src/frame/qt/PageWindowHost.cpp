@@ -134,6 +134,7 @@ PageView* PageWindowHost::OpenPageWindow(bool forEngine) {
     CChildFrame* made =
         main_.OpenPage(CMainFrame::CreateOnly, CMainFrame::UrlKind, {}, frame_->View(), false);
     if (!made) return nullptr;
+    if (forEngine) main_.WatchEngineWindow(made);
     Page* page = main_.PageOf(made);
     PageView& core = made->View()->Core();
     if (page && page->reusedByNavigation) {

@@ -1,0 +1,331 @@
+// Pop-up blocking on the real engine: windows a page opens by itself never get a tab, windows a
+// click opens do, duplicates show the open tab, listed windows close without a question, Ctrl
+// held lets them through, and hostile pages leave no hidden window behind. Clicks and keys go to
+// the page's focus proxy, as a user's do.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "TestHttpServer.h"
+#include "app/Commands.h"
+#include "app/Language.h"
+#include "app/Settings.h"
+#include "filter/FilterList.h"
+#include "filter/qt/PopupConfirmDialog.h"
+#include "frame/qt/CChildFrame.h"
+#include "frame/qt/CMainFrame.h"
+#include "view/PageView.h"
+#include "view/qt/BrowserEngine.h"
+#include "view/qt/CRaveloView.h"
+
+namespace ravelo {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// A page that is one big element running script when clicked.
+QByteArray ClickPage(const QByteArray& onclick) {
+    return "<!doctype html><title>Click</title><style>html,body{margin:0;height:100%}"
+           "div{width:100%;height:100%}</style><body><div id=d onclick=\"" +
+           onclick + "\">click</div></body>";
+}
+QByteArray LoadPage(const QByteArray& script) {
+    return "<!doctype html><title>Load</title><body>load<script>" + script + "</script>";
+}
+
+class PopupBlockingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start());
+        for (int i = 0; i < 4; ++i)
+            server_.Route(QStringLiteral("/p%1.html").arg(i),
+                          "<!doctype html><title>P" + QByteArray::number(i) + "</title>page");
+        server_.Route("/ad1.html", "<!doctype html><title>Ad</title>ad");
+        server_.Route("/ad2.html", "<!doctype html><title>Ad</title>ad");
+        settings_.SetProgramFolder(RAVELO_BINARY_DIR); // the sound file lies there
+        settings_.ActiveNew = 1;
+        settings_.ActiveFileNew = 1;
+        settings_.ConfirmCloseAll = 0;
+        settings_.ConfirmCloseLock = 0;
+        settings_.ConfirmUnsafePage = 0;
+        settings_.Silent = 1;
+        settings_.KillPop = settings_.KillAutoWin = settings_.KillDupWin = settings_.KillListWin =
+            1;
+        settings_.NotConfirmPopupFilter = 0; // any question would be seen
+        engine_ = std::make_unique<BrowserEngine>(QString());
+        frame_ = std::make_unique<CMainFrame>(settings_, language_, engine_->Profile());
+        frame_->Filters().popFilter = {"*/ad*"};
+        frame_->resize(900, 700);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        // Every question that comes up is counted and cancelled.
+        QObject::connect(&questionWatch_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++questions_;
+                dialog->reject();
+            }
+        });
+        questionWatch_.start(20);
+    }
+
+    void TearDown() override {
+        questionWatch_.stop();
+        frame_.reset();
+        engine_.reset();
+        QCoreApplication::processEvents();
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int ms = kTimeoutMs) {
+        return QTest::qWaitFor(done, ms);
+    }
+    QString Url(const QString& path) const { return server_.Url(path).toString(); }
+
+    CChildFrame* OpenLoaded(const QString& path) {
+        CChildFrame* page =
+            frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind, Url(path), nullptr, true);
+        EXPECT_TRUE(page);
+        if (!page) return nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            return page->View()->Core().progress() == viewprogress::Done &&
+                   page->View()->LocationUrl().path() == path;
+        })) << path.toStdString();
+        return page;
+    }
+    // Page windows that exist at all, listed or not (a refused one is deleted, not hidden).
+    int WindowsAlive() const {
+        return static_cast<int>(frame_->findChildren<CChildFrame*>().size());
+    }
+    bool OnlyTabsRemain() const { return WindowsAlive() == frame_->PageCount(); }
+
+    // A user's click in the middle of the page, with the modifiers held.
+    static void Click(CChildFrame* page, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* target = page->View()->WebView()->focusProxy();
+        ASSERT_TRUE(target);
+        const QPoint middle = target->rect().center();
+        QTest::mouseMove(target, middle);
+        QTest::mouseClick(target, Qt::LeftButton, modifiers, middle);
+    }
+    // The page has handled everything asked of it before this call.
+    static void Settle(CChildFrame* page) {
+        bool answered = false;
+        page->View()->Page()->runJavaScript(QStringLiteral("1"),
+                                            [&](const QVariant&) { answered = true; });
+        ASSERT_TRUE(WaitFor([&] { return answered; }));
+        QCoreApplication::processEvents();
+    }
+    // The window still answers: a page opens and loads.
+    void ExpectResponsive() {
+        const int before = frame_->PageCount();
+        CChildFrame* page = OpenLoaded(QStringLiteral("/p0.html"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(frame_->PageCount(), before + 1);
+    }
+
+    test::TestHttpServer server_;
+    Settings settings_;
+    Language language_;
+    std::unique_ptr<BrowserEngine> engine_;
+    std::unique_ptr<CMainFrame> frame_;
+    QTimer questionWatch_;
+    int questions_ = 0;
+};
+
+TEST_F(PopupBlockingTest, LoadHandlerPopupNeverGetsATab) {
+    settings_.NotConfirmPopupFilter = 1;
+    server_.Route("/opener.html", LoadPage("onload=function(){window.open('/p3.html')}"));
+    int tabsSeen = 0;
+    QObject::connect(frame_.get(), &CMainFrame::pageCountChanged,
+                     [&](int count) { tabsSeen = std::max(tabsSeen, count); });
+    OpenLoaded(QStringLiteral("/opener.html"));
+    ASSERT_TRUE(WaitFor([&] { return frame_->BlockedPopupCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain(); }));
+    EXPECT_EQ(frame_->PageCount(), 1);
+    EXPECT_EQ(tabsSeen, 1);
+    EXPECT_EQ(server_.Hits(QStringLiteral("/p3.html")), 0); // refused before any request
+    EXPECT_EQ(questions_, 0);
+}
+
+TEST_F(PopupBlockingTest, ConfirmationCancelLetsTheWindowOpenAndOkAddsTheEditedText) {
+    // The question comes up for an unlisted automatic window; Cancel lets it open.
+    questionWatch_.stop();
+    server_.Route("/opener.html", LoadPage("window.open('/p3.html')"));
+    int asked = 0;
+    bool addText = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<PopupConfirmDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        ++asked;
+        EXPECT_TRUE(dialog->UrlEdit()->text().endsWith(addText ? "/p2.html" : "/p3.html"));
+        if (!addText) {
+            dialog->reject();
+            return;
+        }
+        dialog->UrlEdit()->setText(Url(QStringLiteral("/p3*")));
+        dialog->AddBox()->setChecked(true);
+        dialog->accept();
+    });
+    answer.start(20);
+    OpenLoaded(QStringLiteral("/opener.html"));
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }))
+        << asked << " " << frame_->BlockedPopupCount();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(frame_->BlockedPopupCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return server_.Hits(QStringLiteral("/p3.html")) == 1; }));
+
+    addText = true;
+    server_.Route("/opener2.html", LoadPage("window.open('/p2.html')"));
+    OpenLoaded(QStringLiteral("/opener2.html"));
+    ASSERT_TRUE(WaitFor([&] { return frame_->BlockedPopupCount() == 1; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(frame_->Filters().popFilter.back(), Url(QStringLiteral("/p3*")).toStdString());
+    EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain(); }));
+    EXPECT_EQ(frame_->PageCount(), 3);
+}
+
+TEST_F(PopupBlockingTest, PopupOpenedByAClickIsAdmitted) {
+    server_.Route("/click.html", ClickPage("window.open('/p1.html')"));
+    CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
+    ASSERT_TRUE(page);
+    Click(page);
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    CChildFrame* opened = frame_->ActivePage();
+    ASSERT_NE(opened, page);
+    EXPECT_TRUE(WaitFor([&] { return opened->View()->LocationUrl().path() == "/p1.html"; }));
+    EXPECT_EQ(frame_->BlockedPopupCount(), 0);
+    EXPECT_EQ(questions_, 0);
+}
+
+TEST_F(PopupBlockingTest, DuplicatePopupIsRefusedAndTheOpenTabComesForward) {
+    CChildFrame* existing = OpenLoaded(QStringLiteral("/p2.html"));
+    server_.Route("/click.html", ClickPage("window.open('/p2.html')"));
+    CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
+    ASSERT_TRUE(existing && page);
+    ASSERT_EQ(frame_->ActivePage(), page);
+    Click(page);
+    EXPECT_TRUE(WaitFor([&] { return frame_->ActivePage() == existing; }));
+    EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain(); }));
+    EXPECT_EQ(frame_->PageCount(), 2);
+    EXPECT_EQ(server_.Hits(QStringLiteral("/p2.html")), 1);
+    EXPECT_EQ(frame_->BlockedPopupCount(), 0); // duplicates are not counted
+}
+
+TEST_F(PopupBlockingTest, ListedPopupsCloseWithoutTheQuestion) {
+    // One the page opens by itself, refused at its first navigation.
+    server_.Route("/opener.html", LoadPage("window.open('/ad1.html')"));
+    OpenLoaded(QStringLiteral("/opener.html"));
+    ASSERT_TRUE(WaitFor([&] { return frame_->BlockedPopupCount() == 1; }));
+    EXPECT_EQ(server_.Hits(QStringLiteral("/ad1.html")), 0);
+    // One a click opens: it loads and closes as it completes.
+    server_.Route("/click.html", ClickPage("window.open('/ad2.html')"));
+    CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
+    ASSERT_TRUE(page);
+    Click(page);
+    ASSERT_TRUE(WaitFor([&] { return frame_->BlockedPopupCount() == 2; }));
+    EXPECT_EQ(server_.Hits(QStringLiteral("/ad2.html")), 1);
+    EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain() && frame_->PageCount() == 2; }));
+    EXPECT_EQ(questions_, 0);
+}
+
+TEST_F(PopupBlockingTest, CtrlHeldLetsAListedPopupThrough) {
+    server_.Route("/click.html", ClickPage("window.open('/ad2.html')"));
+    CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
+    ASSERT_TRUE(page);
+    page->View()->WebView()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    // The user holds Ctrl down (the key repeats while held, to whatever has the focus),
+    // clicks, and lets go once the window has loaded.
+    const auto holdCtrl = [] {
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyPress(focus, Qt::Key_Control, Qt::ControlModifier);
+    };
+    holdCtrl();
+    ASSERT_TRUE(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    QTimer repeat;
+    QObject::connect(&repeat, &QTimer::timeout, holdCtrl);
+    repeat.start(30);
+    Click(page, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    CChildFrame* opened = nullptr;
+    for (CChildFrame* p : frame_->Pages())
+        if (p != page) opened = p;
+    ASSERT_TRUE(opened);
+    QPointer<CChildFrame> watched = opened;
+    EXPECT_TRUE(WaitFor([&] {
+        return watched && watched->View()->LocationUrl().path() == "/ad2.html" &&
+               watched->View()->Core().progress() == viewprogress::Done;
+    }));
+    repeat.stop();
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    EXPECT_FALSE(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    EXPECT_TRUE(watched);
+    EXPECT_EQ(frame_->BlockedPopupCount(), 0);
+    EXPECT_EQ(frame_->PageCount(), 2);
+}
+
+TEST_F(PopupBlockingTest, HostilePagesLeaveNoHiddenWindow) {
+    settings_.NotConfirmPopupFilter = 1;
+    const QByteArray spoof =
+        "http://www.example.com%01@127.0.0.1:" + QByteArray::number(server_.Port()) + "/p2.html";
+    struct Case {
+        const char* what;
+        QByteArray page;
+        int blocked; // windows counted as blocked
+    } cases[] = {
+        {"script URL", LoadPage("onload=function(){window.open('javascript:1')}"), 1},
+        {"empty URL", LoadPage("onload=function(){window.open('')}"), 1},
+        {"spoofed URL", LoadPage("onload=function(){window.open('" + spoof + "')}"), 1},
+        {"closes itself", LoadPage("onload=function(){window.open('/p1.html');window.close()}"), 1},
+        {"navigates its opener",
+         LoadPage("onload=function(){var w=window.open('/p1.html');try{w.opener.location="
+                  "'/p3.html'}catch(e){}}"),
+         1},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        const QString path = QStringLiteral("/hostile%1.html").arg(expected);
+        server_.Route(path, c.page);
+        frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind, Url(path), nullptr, true);
+        expected += c.blocked;
+        EXPECT_TRUE(WaitFor([&] { return frame_->BlockedPopupCount() == expected; }))
+            << c.what << " " << frame_->BlockedPopupCount();
+        EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain(); })) << c.what;
+    }
+    EXPECT_EQ(server_.Hits(QStringLiteral("/p1.html")), 0);
+
+    // A page opening windows as it unloads, closed by the user.
+    server_.Route("/unload.html",
+                  LoadPage("onunload=function(){for(var i=0;i<20;++i)window.open('/p1.html')}"));
+    CChildFrame* unloading = OpenLoaded(QStringLiteral("/unload.html"));
+    ASSERT_TRUE(unloading);
+    QPointer<CChildFrame> watched = unloading;
+    frame_->ClosePage(unloading);
+    EXPECT_TRUE(WaitFor([&] { return !watched; }));
+    EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain(); }));
+    ExpectResponsive();
+    EXPECT_EQ(questions_, 0);
+}
+
+TEST_F(PopupBlockingTest, ClickedWindowWithoutAUrlGetsItsTab) {
+    server_.Route("/click.html", ClickPage("var w=window.open('');w.document.title='Written'"));
+    CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
+    ASSERT_TRUE(page);
+    Click(page);
+    EXPECT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
+    EXPECT_TRUE(OnlyTabsRemain());
+    EXPECT_EQ(frame_->BlockedPopupCount(), 0);
+}
+
+} // namespace
+} // namespace ravelo
