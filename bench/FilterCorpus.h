@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ravelo::bench {
@@ -23,18 +24,21 @@ class FilterCorpusGenerator {
 
     FilterCorpus Make(std::size_t patterns, std::size_t exceptions, std::size_t urls) {
         FilterCorpus c;
-        // Listed hosts; URLs pick from them now and then.
+        // Listed hosts, one per pattern and no two alike, as in a real list; URLs pick from them
+        // now and then.
         std::vector<std::string> adHosts;
-        adHosts.reserve(patterns / 2);
-        for (std::size_t i = 0; i < patterns / 2; ++i)
-            adHosts.push_back(Host(true));
+        adHosts.reserve(patterns);
+        std::unordered_set<std::string> taken;
+        while (adHosts.size() < patterns)
+            if (std::string h = Host(true); taken.insert(h).second) adHosts.push_back(std::move(h));
+        taken.clear();
         std::vector<std::string> siteHosts;
         for (int i = 0; i < 20000; ++i)
             siteHosts.push_back(Host(false));
 
         c.patterns.reserve(patterns);
         for (std::size_t i = 0; i < patterns; ++i) {
-            const std::string& h = adHosts[i % adHosts.size()];
+            const std::string& h = adHosts[i];
             int shape = Pick(0, 99);
             if (shape < 38) {
                 c.patterns.push_back("*://" + h + "/*");

@@ -13,6 +13,7 @@ namespace ravelo {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::uint32_t kSingle = 0xFFFFFFFEu; // while building: a slot of one pattern
 
 inline std::uint32_t Load4(const char* p) {
     std::uint32_t g;
@@ -112,6 +113,62 @@ std::uint32_t BitsFor(std::size_t n) {
     return bits;
 }
 
+// Host strings are hashed from their last byte back, so that one pass over the text before a "/"
+// yields the hash of every dot-bounded tail of it on the way.
+constexpr std::uint64_t kHostSeed = 0x84222325CBF29CE4ull;
+constexpr std::uint64_t kAfterSchemeMark = 0x9E3779B97F4A7C15ull;
+inline std::uint64_t HostFinish(std::uint64_t h, bool afterScheme) {
+    return WordFinish(afterScheme ? h ^ kAfterSchemeMark : h);
+}
+std::uint64_t HostHash(std::string_view host, bool afterScheme) {
+    std::uint64_t h = kHostSeed;
+    for (std::size_t i = host.size(); i-- > 0;)
+        h = WordStep(h, host[i]);
+    return HostFinish(h, afterScheme);
+}
+
+// The host of "*://host/*" (afterScheme) or "*.host/*", or empty for any other pattern.
+std::string_view HostOfPattern(std::string_view p, bool& afterScheme) {
+    if (!p.ends_with("/*")) return {};
+    std::string_view h;
+    if (p.starts_with("*://") && p.size() > 6) {
+        afterScheme = true;
+        h = p.substr(4, p.size() - 6);
+    } else if (p.starts_with("*.") && p.size() > 4) {
+        afterScheme = false;
+        h = p.substr(2, p.size() - 4);
+    } else {
+        return {};
+    }
+    return h.find_first_of("*/") == std::string_view::npos ? h : std::string_view{};
+}
+
+// The content rule, with the cheap anchored tests first: the tail is compared with the URL's end
+// regardless of what the middle matched, so testing it early changes no answer.
+bool ContentMatch(std::string_view p, std::string_view url) {
+    std::size_t firstStar = p.find('*');
+    std::size_t lastStar = p.rfind('*');
+    if (firstStar == std::string_view::npos) return false;
+    if (p.size() == 1) return true; // "*"
+    std::string_view head = p.substr(0, firstStar), tail = p.substr(lastStar + 1);
+    if (head.size() > url.size() || tail.size() > url.size()) return false;
+    if (!tail.empty() &&
+        std::memcmp(url.data() + url.size() - tail.size(), tail.data(), tail.size()) != 0)
+        return false;
+    if (!head.empty() && std::memcmp(url.data(), head.data(), head.size()) != 0) return false;
+    std::size_t pos = head.size();
+    for (std::size_t from = firstStar + 1; from < lastStar;) {
+        std::size_t next = p.find('*', from);
+        if (next > from) {
+            std::size_t at = url.find(p.substr(from, next - from), pos);
+            if (at == std::string_view::npos) return false;
+            pos = at + (next - from);
+        }
+        from = next + 1;
+    }
+    return true;
+}
+
 // Calls f(segment, isFirst, isLast) for each segment of a pattern cut at "*".
 template <class F> void ForEachSegment(std::string_view p, F&& f) {
     std::size_t from = 0;
@@ -156,6 +213,9 @@ void ContentIndex::Clear() {
     begin_.shrink_to_fit();
     postings_.clear();
     postings_.shrink_to_fit();
+    hosts_.clear();
+    hosts_.shrink_to_fit();
+    hostShift_ = 32;
     words_ = {};
     wordBits_ = {};
     gram8_ = {};
@@ -206,6 +266,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     };
     // Byte-equal patterns are filed once: the answer is the same with one of them.
     enum Where : std::uint8_t {
+        kHost,
         kWord,
         kGram8,
         kGram4,
@@ -224,7 +285,12 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             if (!seen.insert(Pattern(i)).second) where[i] = kSame, ++stats_.duplicates;
     }
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (where[i] == kSame) continue;
+        bool afterScheme = false;
+        if (where[i] != kSame && !HostOfPattern(Pattern(i), afterScheme).empty())
+            where[i] = kHost, ++stats_.byHost;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (where[i] == kSame || where[i] == kHost) continue;
         ForEachSegment(Pattern(i), [&](std::string_view seg, bool first, bool last) {
             forEachKey(seg, first, last, [&](std::uint64_t g, std::uint32_t kind) {
                 std::uint16_t& c = countOf(g, kind);
@@ -239,7 +305,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     // else it is always tried.
     std::vector<std::uint64_t> key(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (where[i] == kSame) continue;
+        if (where[i] == kSame || where[i] == kHost) continue;
         // The best word key, the best gram and the best 3-byte segment, apart.
         std::uint32_t bestWord = kNone, bestGram = kNone, best3 = kNone, gramLen = 0;
         std::uint64_t wordKey = 0, gramKey = 0, key3 = 0;
@@ -293,6 +359,23 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     counts = {};
     if (stats_.matchesAll) return; // every URL matches; nothing else is ever asked
 
+    if (stats_.byHost > 0) {
+        std::uint32_t b = BitsFor(stats_.byHost * 2);
+        hosts_.assign(std::size_t{1} << b, {});
+        hostShift_ = 32 - b;
+        std::size_t mask = hosts_.size() - 1;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (where[i] != kHost) continue;
+            bool afterScheme = false;
+            std::string_view host = HostOfPattern(Pattern(i), afterScheme);
+            std::uint64_t h = HostHash(host, afterScheme);
+            std::size_t at = static_cast<std::uint32_t>(h >> 32) >> hostShift_;
+            while (hosts_[at].id != kEmpty)
+                at = (at + 1) & mask;
+            hosts_[at] = {static_cast<std::uint32_t>(h), i};
+        }
+    }
+
     auto sizeBits = [](GramBits& b, std::size_t filed) {
         if (filed == 0 || !b.words.empty()) return;
         std::uint32_t bits = std::clamp<std::uint32_t>(BitsFor(filed * 16), 6, 31);
@@ -332,6 +415,10 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         }
         for (auto& s : t.entries) {
             if (s.start == kEmpty) continue;
+            if (s.count == 1) { // the pattern id itself goes into the slot
+                s.start = kSingle;
+                continue;
+            }
             s.start = static_cast<std::uint32_t>(postings_.size());
             postings_.resize(postings_.size() + s.count);
             stats_.largestBucket = std::max<std::size_t>(stats_.largestBucket, s.count);
@@ -340,7 +427,10 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != w) continue;
             auto& s = t.entries[slotOf[i]];
-            postings_[s.start + s.count++] = i;
+            if (s.start == kSingle)
+                s.start = i;
+            else
+                postings_[s.start + s.count++] = i;
         }
     };
     buildTable(words_, kWord, stats_.byWord, wordBits_);
@@ -377,7 +467,58 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
 }
 
 bool ContentIndex::TryPattern(std::uint32_t id, std::string_view url) const {
-    return ContentRuleMatches(Pattern(id), url);
+    return ContentMatch(Pattern(id), url);
+}
+
+inline bool ContentIndex::ProbeHost(std::uint64_t hash, std::string_view host,
+                                    bool afterScheme) const {
+    const std::size_t mask = hosts_.size() - 1;
+    const std::uint32_t check = static_cast<std::uint32_t>(hash);
+    for (std::size_t i = static_cast<std::uint32_t>(hash >> 32) >> hostShift_;;
+         i = (i + 1) & mask) {
+        const HostSlot& s = hosts_[i];
+        if (s.id == kEmpty) return false;
+        if (s.check != check) continue;
+        // A 32-bit check can collide: the pattern's host decides.
+        std::string_view p = Pattern(s.id);
+        bool scheme = p[1] == ':';
+        if (scheme == afterScheme && p.substr(scheme ? 4 : 2, p.size() - (scheme ? 6 : 4)) == host)
+            return true;
+    }
+}
+
+// "*://host/*" matches when some "://" is followed by the host and a "/"; "*.host/*" when some
+// "/" follows ".host". Either way the host is a tail of a run of bytes without "/" that a "/"
+// ends: each such run is hashed once, from its end back to its first dot (or its start, after
+// "://").
+bool ContentIndex::MatchesHost(std::string_view url) const {
+    const char* u = url.data();
+    const std::size_t n = url.size();
+    std::size_t k = 0; // start of the current run
+    while (k < n) {
+        const void* slash = std::memchr(u + k, '/', n - k);
+        if (!slash) return false;
+        std::size_t j = static_cast<std::size_t>(static_cast<const char*>(slash) - u);
+        if (j > k) {
+            bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
+            const void* dot = std::memchr(u + k, '.', j - k);
+            if (dot || afterScheme) {
+                std::size_t stop =
+                    afterScheme ? k : static_cast<std::size_t>(static_cast<const char*>(dot) - u);
+                std::uint64_t h = kHostSeed;
+                for (std::size_t d = j; d-- > stop;) {
+                    if (u[d] == '.' && d + 1 < j &&
+                        ProbeHost(HostFinish(h, false), url.substr(d + 1, j - d - 1), false))
+                        return true;
+                    h = WordStep(h, u[d]);
+                }
+                if (afterScheme && ProbeHost(HostFinish(h, true), url.substr(k, j - k), true))
+                    return true;
+            }
+        }
+        k = j + 1;
+    }
+    return false;
 }
 
 bool ContentIndex::TryRun(const std::uint32_t* ids, std::uint32_t count,
@@ -389,14 +530,18 @@ bool ContentIndex::TryRun(const std::uint32_t* ids, std::uint32_t count,
 
 bool ContentIndex::Matches(std::string_view url) const {
     if (stats_.matchesAll) return true;
+    if (!hosts_.empty() && MatchesHost(url)) return true;
     const std::size_t n = url.size();
     const char* u = url.data();
     const std::uint32_t* post = postings_.data();
+    auto tryRun = [&](const auto* s) {
+        return s->count == 1 ? TryPattern(s->start, url) : TryRun(post + s->start, s->count, url);
+    };
     if (!wordBits_.words.empty()) {
         auto probe = [&](std::uint64_t k) {
             if (!wordBits_.Test(Fold(k))) return false;
             const auto* s = words_.Find(k);
-            return s && TryRun(post + s->start, s->count, url);
+            return s && tryRun(s);
         };
         for (std::size_t i = 0; i < n;) {
             if (!IsWordByte(u[i])) {
@@ -417,21 +562,21 @@ bool ContentIndex::Matches(std::string_view url) const {
         for (std::size_t i = 0; i + 8 <= n; ++i) {
             std::uint64_t g = Load8(u + i);
             if (!bits8_.Test(Fold(g))) continue;
-            if (auto* s = gram8_.Find(g); s && TryRun(post + s->start, s->count, url)) return true;
+            if (auto* s = gram8_.Find(g); s && tryRun(s)) return true;
         }
     }
     if (!bits4_.words.empty()) {
         for (std::size_t i = 0; i + 4 <= n; ++i) {
             std::uint32_t g = Load4(u + i);
             if (!bits4_.Test(g)) continue;
-            if (auto* s = gram4_.Find(g); s && TryRun(post + s->start, s->count, url)) return true;
+            if (auto* s = gram4_.Find(g); s && tryRun(s)) return true;
         }
     }
     if (!bits3_.words.empty()) {
         for (std::size_t i = 0; i + 3 <= n; ++i) {
             std::uint32_t g = Load3(u + i);
             if (!bits3_.Test(g)) continue;
-            if (auto* s = gram3_.Find(g); s && TryRun(post + s->start, s->count, url)) return true;
+            if (auto* s = gram3_.Find(g); s && tryRun(s)) return true;
         }
     }
     if (n > 0 && !firstByte_.empty()) {
@@ -453,7 +598,7 @@ bool ContentIndex::MatchesPlain(std::string_view url) const {
 
 std::size_t ContentIndex::MemoryBytes() const {
     auto vec = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(words_.entries) +
+    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(hosts_) + vec(words_.entries) +
            vec(wordBits_.words) + vec(gram8_.entries) + vec(gram4_.entries) + vec(gram3_.entries) +
            vec(bits8_.words) + vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) +
            vec(lastByte_);

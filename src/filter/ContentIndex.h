@@ -6,6 +6,9 @@
 // A lookup walks the URL's words and rolls over its grams, and tries only the patterns filed
 // under keys it contains, with the content rule itself; a hash collision costs a try, never a
 // wrong answer.
+// Host patterns, "*://host/*" and "*.host/*" with a host free of "/", are filed by their host
+// string instead: a URL has such a host only between "://" and the next "/", or as a dot-bounded
+// tail of the text before a "/", so a lookup hashes those few strings once each.
 // Patterns whose segments are all shorter are filed under the first byte of an anchored first
 // segment or the last byte of an anchored last segment; the rest are always tried. The answer is
 // exactly that of trying every pattern.
@@ -35,6 +38,7 @@ class ContentIndex {
     struct Stats {
         std::size_t patterns = 0;
         std::size_t duplicates = 0; // byte-equal to an earlier pattern: never tried
+        std::size_t byHost = 0;     // "*://host/*" and "*.host/*"
         std::size_t byWord = 0;
         std::size_t byGram8 = 0;
         std::size_t byGram4 = 0;
@@ -74,12 +78,22 @@ class ContentIndex {
         bool Test(std::uint32_t gram) const;
     };
 
+    // Host table: 8-byte slots of a 32-bit check hash and a pattern id.
+    struct HostSlot {
+        std::uint32_t check = 0;
+        std::uint32_t id = kEmpty;
+    };
+    bool ProbeHost(std::uint64_t hash, std::string_view host, bool afterScheme) const;
+    bool MatchesHost(std::string_view url) const;
+
     bool TryRun(const std::uint32_t* ids, std::uint32_t count, std::string_view url) const;
     bool TryPattern(std::uint32_t id, std::string_view url) const;
 
     std::string arena_;                // every pattern, back to back
     std::vector<std::uint32_t> begin_; // pattern i is arena_[begin_[i], begin_[i + 1])
     std::vector<std::uint32_t> postings_;
+    std::vector<HostSlot> hosts_;
+    std::uint32_t hostShift_ = 32;
     GramTable<std::uint64_t> words_; // by the hash of a whole word
     GramBits wordBits_;
     GramTable<std::uint64_t> gram8_;
