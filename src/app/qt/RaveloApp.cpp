@@ -335,7 +335,7 @@ void RaveloApp::DeferredInit() {
     steps.Fill("DeferredDefaultFiles", [this] {
         CopyDeferredDefaultFiles(paths_);
         downloadManager_ = LoadDownloadManager(IniFile(paths_.userFolder / "DownManager.ini"));
-        frame_->SetDownloadManager(&downloadManager_);
+        frame_->SetDownloadManagerFile(&downloadManager_, paths_.userFolder / "DownManager.ini");
     });
     steps.Fill("ProxyList", [this] { LoadProxyList(); });
     steps.Fill("FilterLists", [this] { LoadFilterLists(); });

@@ -137,6 +137,7 @@ void CMainFrame::RegisterCommands() {
     RegisterPageCommands();
     RegisterUrlCommands();
     RegisterPopupCommands();
+    RegisterDownloadCommands();
 }
 
 QString CMainFrame::Text(int stringId) const {
@@ -155,6 +156,7 @@ void CMainFrame::BuildMenuBar() {
             connect(window, &QMenu::aboutToShow, this,
                     [this, window] { RebuildWindowMenu(window); });
     }
+    WatchShowImagesRightClick();
     UpdateCommandStates();
 }
 
@@ -181,6 +183,7 @@ void CMainFrame::UpdateCommandStates() {
         if (action->isCheckable()) action->setChecked(checked);
     }
     UpdatePopupCommandStates();
+    UpdateDownloadCommandStates();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/CommandDispatcher.h"
+#include "app/qt/OptionsDialog.h"
 #include "frame/PageCollection.h"
 #include "frame/PagePassword.h"
 #include "frame/SiteIcons.h"
@@ -115,6 +116,11 @@ class CMainFrame : public QMainWindow {
     void SetDownloadManager(const DownloadManager* manager) {
         viewEnvironment_.manager = manager;
     }
+    // The same, with DownManager.ini behind it: the "Download" option page edits the file and
+    // reloads the manager.
+    void SetDownloadManagerFile(DownloadManager* manager, std::filesystem::path file);
+    // The pages of the options dialog: a page joins by adding its entry here.
+    OptionPages& OptionsPages() { return optionPages_; }
 
     // Pop-up blocking: the filter lists (read from filterFile) and the blocker the views ask;
     // ini receives the options that are written at once.
@@ -246,6 +252,11 @@ class CMainFrame : public QMainWindow {
     // navigates it.
     void WatchEngineWindow(CChildFrame* made);
     void AddFilterButton();
+    // Download control (CMainFrameDownload.cpp).
+    void RegisterDownloadCommands();
+    void UpdateDownloadCommandStates();
+    void WatchShowImagesRightClick();
+    void ShowOptionsDialog();
 
   public:
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
@@ -300,6 +311,10 @@ class CMainFrame : public QMainWindow {
     IniFile* settingsFile_ = nullptr;
     QSoundEffect* popupSound_ = nullptr;
     ViewEnvironment viewEnvironment_;
+    OptionPages optionPages_;
+    DownloadManager* editableManager_ = nullptr;
+    std::filesystem::path managerFile_;
+    QPointer<QObject> showImagesFilter_;
     std::string lastNavigatedUrl_;
     bool sessionDirty_ = false;
     bool secureShown_ = false; // the secure-page indicator
