@@ -578,7 +578,10 @@ void RaveloApp::LoadFilterLists() {
     frame_->LoadFilterLists(paths_.userFolder / "Filter.ini", ini_.get());
 }
 void RaveloApp::RegisterTabDropTarget() {}     // drops on the tab strip
-void RaveloApp::RegisterNamespaceHandler() {}  // the request interceptor for http and https
+// The request interceptor for http and https.
+void RaveloApp::RegisterNamespaceHandler() {
+    if (frame_) frame_->SetContentInterceptor(true);
+}
 void RaveloApp::StartTrafficCounters() {}      // status bar traffic figures
 void RaveloApp::BuildListMenus() {}            // proxy, group and search-engine menus
 void RaveloApp::ShowMonitorWindow() {}         // the monitor window
@@ -586,7 +589,9 @@ void RaveloApp::RebuildFavoritesMenus(int) {}  // favorites menus after a change
 void RaveloApp::SaveAndDestroyToolWindows() {} // collector, link list and monitor windows
 void RaveloApp::ReleaseHotKeyAndTrayIcon() {}  // the global hot key and the tray icon
 void RaveloApp::WriteSessionFiles() {}         // LastVisit.ini and LastClose.ini
-void RaveloApp::UnregisterNamespaceHandler() {}
+void RaveloApp::UnregisterNamespaceHandler() {
+    if (frame_) frame_->SetContentInterceptor(false);
+}
 void RaveloApp::CloseTrafficCounters() {}
 
 // The cleaning chosen in [CloseMode]; the other traces are not cleaned yet.

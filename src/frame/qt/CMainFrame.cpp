@@ -94,6 +94,7 @@ CMainFrame::~CMainFrame() {
     // Pages (listed, hidden, or closed and waiting for deletion) hold the profile, which outlives
     // this window: delete them now, while everything they use still exists.
     closeHandler_ = nullptr;
+    SetContentInterceptor(false); // the profile outlives the window and its lists
     const auto frames = findChildren<CChildFrame*>();
     for (CChildFrame* frame : frames) {
         frame->disconnect(this); // nothing of a closing window reaches a half-destroyed frame

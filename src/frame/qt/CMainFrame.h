@@ -36,6 +36,7 @@ class QSoundEffect;
 namespace ravelo {
 
 class FilterLists;
+class RequestInterceptor;
 class IniFile;
 class PopupBlocker;
 class PopupShell;
@@ -126,6 +127,10 @@ class CMainFrame : public QMainWindow {
     // ini receives the options that are written at once.
     void LoadFilterLists(const std::filesystem::path& filterFile, IniFile* ini);
     FilterLists& Filters() { return *filterLists_; }
+    // The request interceptor that runs the content decision on every request (on: installed
+    // on the profile; off: removed).
+    void SetContentInterceptor(bool on);
+    const RequestInterceptor* ContentInterceptor() const { return interceptor_; }
     PopupBlocker& Popups() { return *popups_; }
     int BlockedPopupCount() const;
     // The page window of a tab showing url, brought forward (KillPop and KillDupWin), or none.
@@ -305,6 +310,7 @@ class CMainFrame : public QMainWindow {
     int contextTab_ = -1;               // the tab a tab-menu command applies to
     bool fromTabMenu_ = false;
     std::unique_ptr<FilterLists> filterLists_;
+    RequestInterceptor* interceptor_ = nullptr; // on the profile while content filtering is on
     std::unique_ptr<PopupShell> popupShell_;
     std::unique_ptr<PopupBlocker> popups_;
     std::filesystem::path filterFile_;
