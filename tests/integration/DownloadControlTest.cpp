@@ -297,6 +297,7 @@ TEST_F(DownloadControlTest, DownloadPageOfTheOptionsWritesDefaultsSwitchesAndMan
     SeedEngineDefaults(registry);
     settings_.SetRegistry(&registry);
     settings_.DefaultProperty = 0x70;
+    settings_.Silent = 0;
     {
         std::ofstream(folder / "DownManager.ini")
             << "[DownManager]\nManagerIndex=0\nS1=<script>dl('%download_url')</script>\n";
@@ -335,6 +336,8 @@ TEST_F(DownloadControlTest, DownloadPageOfTheOptionsWritesDefaultsSwitchesAndMan
     EXPECT_EQ(settings_.DownAll, 1);
     EXPECT_EQ(IniFile(folder / "Ravelo.ini").GetInt("Settings", "DefaultProperty", -1), 0xE0);
     EXPECT_EQ(IniFile(folder / "Ravelo.ini").GetInt("Settings", "DownAll", -1), 1);
+    EXPECT_EQ(registry.GetString(kEngineMainKey, "Disable Script Debugger"), "no")
+        << "the script debugger follows Silent";
     EXPECT_TRUE(AnimationsEnabled(registry));
     EXPECT_FALSE(FlashEnabled(registry));
     EXPECT_EQ(manager.managerIndex, 1);

@@ -76,6 +76,8 @@ void OptionsDialog::accept() {
     }
     for (const auto& [title, page] : pages_)
         page->Commit(current_);
+    // The engine's script debugger follows Silent whenever a page changed it.
+    current_.SyncScriptDebugger();
     emit applied();
     QDialog::accept();
 }
