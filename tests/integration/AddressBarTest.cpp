@@ -42,6 +42,7 @@
 #include "platform/RegistryStore.h"
 #include "urlbar/TypedUrls.h"
 #include "urlbar/qt/AddressBar.h"
+#include "urlbar/qt/SearchBar.h"
 #include "urlbar/qt/OpenFileDialog.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
@@ -268,6 +269,8 @@ TEST_F(AddressBarTest, GoButtonShownAndItsMenuAsSet) {
 
 TEST_F(AddressBarTest, DropsOpenAPageOrGoToTheSearchBar) {
     MakeFrame();
+    // An engine that is not selected: a search dropped with Ctrl opens no page here.
+    SearchBar::Of(*frame_)->SetEngines({{0, "e", "http://127.0.0.1:1/?q=%s", ""}});
     QSignalSpy search(Bar(), &AddressBar::searchTextDropped);
     struct Case {
         const char* name;

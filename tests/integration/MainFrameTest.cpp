@@ -23,6 +23,7 @@
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "urlbar/qt/AddressBar.h"
+#include "urlbar/qt/SearchBar.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
@@ -220,7 +221,8 @@ TEST_F(MainFrameTest, AddressBarNavigatesTheActivePage) {
     type(Url("/one.html").toUpper() + "/");
     EXPECT_EQ(bar->count(), 2);
 
-    // A single word is a search, not an address: nothing is navigated.
+    // A single word is a search, not an address: with no engine selected nothing is navigated.
+    SearchBar::Of(*frame_)->SetEngines({{0, "e", "http://127.0.0.1:1/?q=%s", ""}});
     const QString before = page->View()->CurrentUrl();
     type("word");
     EXPECT_EQ(page->View()->CurrentUrl(), before);

@@ -15,6 +15,7 @@
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "urlbar/qt/AddressBar.h"
+#include "urlbar/qt/SearchBar.h"
 #include "view/PageView.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
@@ -151,7 +152,8 @@ TEST_F(UrlCommandsTest, ModifiersWrapTheTypedWordInTheDomainAffixes) {
     EXPECT_EQ(frame_->Address()->itemText(0), Url("/one.html"));
     Type("wo", Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(WaitForTitle(page, "Fixture Two"));
-    // A plain word is a search; with no search engine nothing navigates.
+    // A plain word is a search; with no engine selected nothing navigates.
+    SearchBar::Of(*frame_)->SetEngines({{0, "e", "http://127.0.0.1:1/?q=%s", ""}});
     Type("one", {});
     EXPECT_EQ(page->View()->Core().currentUrl(), Url("/two.html").toStdString());
     EXPECT_EQ(frame_->PageCount(), 1);

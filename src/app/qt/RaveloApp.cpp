@@ -31,6 +31,7 @@
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
 #include "urlbar/qt/AddressBar.h"
+#include "urlbar/qt/SearchBar.h"
 #include "view/DownloadManager.h"
 #include "view/qt/BrowserEngine.h"
 
@@ -260,6 +261,8 @@ void RaveloApp::CreateMainWindow() {
     frame_->SetCloseHandler([this] { return Exit(); });
     frame_->Dispatcher().On(cmd::SelectLanguage, [this] { SelectLanguage(false); });
     frame_->RebuildMenus(language_);
+    if (SearchBar* search = SearchBar::Of(*frame_))
+        search->LoadEngines(paths_.userFolder / "SearchEngine.ini");
     // The default placement is the whole screen from its top-left corner.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame_->setGeometry(screen->availableGeometry());
@@ -583,7 +586,14 @@ void RaveloApp::RegisterNamespaceHandler() {
     if (frame_) frame_->SetContentInterceptor(true);
 }
 void RaveloApp::StartTrafficCounters() {}      // status bar traffic figures
-void RaveloApp::BuildListMenus() {}            // proxy, group and search-engine menus
+// Proxy, group and search-engine menus; the keyword box lists the history, its newest first.
+void RaveloApp::BuildListMenus() {
+    if (SearchBar* search = SearchBar::Of(*frame_)) {
+        search->ShowHistory();
+        if (!settings_.SearchKeywords.empty())
+            search->SetKeyword(ToQString(settings_.SearchKeywords.front()));
+    }
+}
 void RaveloApp::ShowMonitorWindow() {}         // the monitor window
 void RaveloApp::RebuildFavoritesMenus(int) {}  // favorites menus after a change
 void RaveloApp::SaveAndDestroyToolWindows() {} // collector, link list and monitor windows
@@ -597,6 +607,8 @@ void RaveloApp::CloseTrafficCounters() {}
 // The cleaning chosen in [CloseMode]; the other traces are not cleaned yet.
 void RaveloApp::RunCloseModeCleaning() {
     if (settings_.CloseCleanTypedAddress) frame_->Address()->CleanTypedUrls();
+    if (settings_.CloseCleanTypedSearch)
+        if (SearchBar* search = SearchBar::Of(*frame_)) search->CleanHistory();
 }
 
 // The address bar's list back to the store; nothing when it was never read from there.

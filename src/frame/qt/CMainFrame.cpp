@@ -34,6 +34,7 @@
 #include "urlbar/UrlForms.h"
 #include "urlbar/qt/AddressBar.h"
 #include "urlbar/qt/AddressCommands.h"
+#include "urlbar/qt/SearchBar.h"
 #include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 
@@ -83,6 +84,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     actions_ = new ActionRegistry(dispatcher_, this);
     RegisterCommands();
     InstallAddressBar(*this, settings_, [this]() -> const Language& { return *language_; });
+    InstallSearchBar(*this, settings_, [this]() -> const Language& { return *language_; });
     actions_->AddShortcutsTo(this);
     ApplyKeySettings();
     BuildMenuBar();

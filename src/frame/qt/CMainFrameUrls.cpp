@@ -2,6 +2,7 @@
 // item, Up, Current Up Page, Current Root Page, Open Jump URL Direct and the Up drop-down.
 #include "frame/qt/CMainFrame.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QWebEngineView>
 
@@ -15,6 +16,7 @@
 #include "platform/IntranetPrefix.h"
 #include "platform/qt/DesktopShellOpen.h"
 #include "urlbar/qt/AddressBar.h"
+#include "urlbar/qt/SearchBar.h"
 #include "view/DownloadManager.h"
 #include "view/PageView.h"
 
@@ -91,11 +93,21 @@ void CMainFrame::OnAddressEntered(const QString& text, Qt::KeyboardModifiers mod
     const TypedModifiers held{.ctrl = (modifiers & Qt::ControlModifier) != 0,
                               .shift = (modifiers & Qt::ShiftModifier) != 0,
                               .alt = (modifiers & Qt::AltModifier) != 0};
+    SearchBar* search = SearchBar::Of(*this);
+    // Enter meant for the keyword box runs the search bar's action.
+    if (search &&
+        (search->Box()->hasFocus() || search->Box()->isAncestorOf(QApplication::focusWidget()))) {
+        search->RunAction(modifiers);
+        return;
+    }
     const OutsideRules rules =
         OutsideRulesFrom(settings_, viewEnvironment_.manager, shell_.get(), held.ctrl);
-    // No search engines exist yet: a search finds no engine and does nothing.
+    std::vector<SearchEngineTemplate> engines;
+    if (search)
+        for (const SearchEngine& e : search->Engines())
+            if (!e.IsSeparator()) engines.push_back({e.name, e.urlTemplate});
     const TypedResult typed =
-        CompleteTyped(ToBytes(text), held, DomainAffixesFrom(settings_), {}, &rules);
+        CompleteTyped(ToBytes(text), held, DomainAffixesFrom(settings_), engines, &rules);
     if (!typed.showInAddressBar.empty()) address_->ShowUrl(ToQString(typed.showInAddressBar));
     switch (typed.action) {
     case TypedAction::Outside:
@@ -106,6 +118,12 @@ void CMainFrame::OnAddressEntered(const QString& text, Qt::KeyboardModifiers mod
         address_->AddTypedUrl(ToQString(typed.text));
         return;
     case TypedAction::Search:
+        // One word: the search bar searches it (or highlights it with Shift).
+        if (!search) return;
+        search->SetKeyword(ToQString(typed.text));
+        search->SetPendingAction(typed.highlight ? SearchAction::Highlight : SearchAction::Search);
+        dispatcher_.Execute(cmd::SearchGo);
+        return;
     case TypedAction::Nothing:
         return;
     }
