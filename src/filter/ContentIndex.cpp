@@ -13,7 +13,6 @@ namespace ravelo {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-constexpr std::uint32_t kSingle = 0xFFFFFFFEu; // while building: a slot of one pattern
 
 inline std::uint32_t Load4(const char* p) {
     std::uint32_t g;
@@ -169,6 +168,12 @@ bool ContentMatch(std::string_view p, std::string_view url) {
     return true;
 }
 
+// One of 96 bits for a 3-byte gram.
+inline void SetGramBit(std::uint32_t* bits, std::uint32_t gram) {
+    std::uint32_t b = static_cast<std::uint32_t>((std::uint64_t{gram * 0x9E3779B1u} * 96) >> 32);
+    bits[b >> 5] |= std::uint32_t{1} << (b & 31);
+}
+
 // Calls f(segment, isFirst, isLast) for each segment of a pattern cut at "*".
 template <class F> void ForEachSegment(std::string_view p, F&& f) {
     std::size_t from = 0;
@@ -196,14 +201,21 @@ ContentIndex::GramTable<Key>::Find(Key gram) const {
     }
 }
 
+// Two bits per gram: a URL's gram that is not filed then reaches a table about once in 70 times
+// instead of once in 16.
 void ContentIndex::GramBits::Set(std::uint32_t gram) {
-    std::uint32_t bit = BitHash(gram) >> shift;
-    words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    std::uint32_t h = BitHash(gram);
+    std::uint32_t a = h >> shift, b = (h * 0x2545F491u ^ h >> 16) >> shift;
+    words[a >> 6] |= std::uint64_t{1} << (a & 63);
+    words[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
 inline bool ContentIndex::GramBits::Test(std::uint32_t gram) const {
-    std::uint32_t bit = BitHash(gram) >> shift;
-    return (words[bit >> 6] >> (bit & 63)) & 1;
+    std::uint32_t h = BitHash(gram);
+    std::uint32_t a = h >> shift;
+    if (!((words[a >> 6] >> (a & 63)) & 1)) return false;
+    std::uint32_t b = (h * 0x2545F491u ^ h >> 16) >> shift;
+    return (words[b >> 6] >> (b & 63)) & 1;
 }
 
 void ContentIndex::Clear() {
@@ -387,8 +399,16 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     sizeBits(bits4_, stats_.byGram4);
     sizeBits(bits3_, stats_.byGram3);
 
+    auto posting = [&](std::uint32_t i) {
+        Posting post{i, {0, 0, 0}};
+        ForEachSegment(Pattern(i), [&](std::string_view seg, bool, bool) {
+            for (std::size_t j = 0; j + 3 <= seg.size(); ++j)
+                SetGramBit(post.grams, Load3(seg.data() + j));
+        });
+        return post;
+    };
     // Gram tables: count per gram, offsets, then the postings in list order.
-    postings_.reserve(n);
+    postings_.reserve(n - stats_.byHost - stats_.duplicates);
     std::vector<std::uint32_t> slotOf(n);
     auto buildTable = [&](auto& t, Where w, std::size_t filed, GramBits& bits) {
         using Key = decltype(t.entries[0].gram);
@@ -415,10 +435,6 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         }
         for (auto& s : t.entries) {
             if (s.start == kEmpty) continue;
-            if (s.count == 1) { // the pattern id itself goes into the slot
-                s.start = kSingle;
-                continue;
-            }
             s.start = static_cast<std::uint32_t>(postings_.size());
             postings_.resize(postings_.size() + s.count);
             stats_.largestBucket = std::max<std::size_t>(stats_.largestBucket, s.count);
@@ -427,10 +443,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != w) continue;
             auto& s = t.entries[slotOf[i]];
-            if (s.start == kSingle)
-                s.start = i;
-            else
-                postings_[s.start + s.count++] = i;
+            postings_[s.start + s.count++] = posting(i);
         }
     };
     buildTable(words_, kWord, stats_.byWord, wordBits_);
@@ -454,13 +467,13 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         postings_.resize(postings_.size() + filed);
         std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (std::uint32_t i = 0; i < n; ++i)
-            if (where[i] == w) postings_[fill[key[i]]++] = i;
+            if (where[i] == w) postings_[fill[key[i]]++] = posting(i);
     };
     buildBytes(firstByte_, kFirst, stats_.byFirstByte);
     buildBytes(lastByte_, kLast, stats_.byLastByte);
     alwaysStart_ = static_cast<std::uint32_t>(postings_.size());
     for (std::uint32_t i = 0; i < n; ++i)
-        if (where[i] == kAlways) postings_.push_back(i);
+        if (where[i] == kAlways) postings_.push_back(posting(i));
     alwaysCount_ = static_cast<std::uint32_t>(postings_.size()) - alwaysStart_;
     stats_.largestBucket = std::max<std::size_t>(stats_.largestBucket, alwaysCount_);
     postings_.shrink_to_fit();
@@ -521,10 +534,21 @@ bool ContentIndex::MatchesHost(std::string_view url) const {
     return false;
 }
 
-bool ContentIndex::TryRun(const std::uint32_t* ids, std::uint32_t count,
-                          std::string_view url) const {
-    for (std::uint32_t k = 0; k < count; ++k)
-        if (TryPattern(ids[k], url)) return true;
+bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_view url,
+                          UrlGrams& grams) const {
+    if (count == 0) return false;
+    if (!grams.ready) {
+        for (std::size_t i = 0; i + 3 <= url.size(); ++i)
+            SetGramBit(grams.bits, Load3(url.data() + i));
+        grams.ready = true;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const Posting& p = run[k];
+        if ((p.grams[0] & ~grams.bits[0]) | (p.grams[1] & ~grams.bits[1]) |
+            (p.grams[2] & ~grams.bits[2]))
+            continue;
+        if (TryPattern(p.id, url)) return true;
+    }
     return false;
 }
 
@@ -533,10 +557,9 @@ bool ContentIndex::Matches(std::string_view url) const {
     if (!hosts_.empty() && MatchesHost(url)) return true;
     const std::size_t n = url.size();
     const char* u = url.data();
-    const std::uint32_t* post = postings_.data();
-    auto tryRun = [&](const auto* s) {
-        return s->count == 1 ? TryPattern(s->start, url) : TryRun(post + s->start, s->count, url);
-    };
+    const Posting* post = postings_.data();
+    UrlGrams grams;
+    auto tryRun = [&](const auto* s) { return TryRun(post + s->start, s->count, url, grams); };
     if (!wordBits_.words.empty()) {
         auto probe = [&](std::uint64_t k) {
             if (!wordBits_.Test(Fold(k))) return false;
@@ -581,13 +604,14 @@ bool ContentIndex::Matches(std::string_view url) const {
     }
     if (n > 0 && !firstByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[0]);
-        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url)) return true;
+        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, grams))
+            return true;
     }
     if (n > 0 && !lastByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[n - 1]);
-        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url)) return true;
+        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, grams)) return true;
     }
-    return TryRun(post + alwaysStart_, alwaysCount_, url);
+    return TryRun(post + alwaysStart_, alwaysCount_, url, grams);
 }
 
 bool ContentIndex::MatchesPlain(std::string_view url) const {

@@ -86,12 +86,23 @@ class ContentIndex {
     bool ProbeHost(std::uint64_t hash, std::string_view host, bool afterScheme) const;
     bool MatchesHost(std::string_view url) const;
 
-    bool TryRun(const std::uint32_t* ids, std::uint32_t count, std::string_view url) const;
+    // A pattern filed under a key, with the 3-byte grams of its segments hashed into 96 bits:
+    // a URL lacking one of them cannot match, which is told without reading the pattern.
+    struct Posting {
+        std::uint32_t id;
+        std::uint32_t grams[3];
+    };
+    struct UrlGrams {
+        bool ready = false;
+        std::uint32_t bits[3] = {0, 0, 0};
+    };
+    bool TryRun(const Posting* run, std::uint32_t count, std::string_view url,
+                UrlGrams& grams) const;
     bool TryPattern(std::uint32_t id, std::string_view url) const;
 
     std::string arena_;                // every pattern, back to back
     std::vector<std::uint32_t> begin_; // pattern i is arena_[begin_[i], begin_[i + 1])
-    std::vector<std::uint32_t> postings_;
+    std::vector<Posting> postings_;
     std::vector<HostSlot> hosts_;
     std::uint32_t hostShift_ = 32;
     GramTable<std::uint64_t> words_; // by the hash of a whole word

@@ -473,8 +473,9 @@ class Shapes {
         switch (Pick(0, 3)) {
         case 0:
             return Text(12);
-        case 1:
-            return Text(4) + "://" + Text(8) + "/" + Text(10);
+        case 1: // host runs after "://", dotted tails before "/", a second scheme inside
+            return Text(4) + "://" + Text(8) + "/" + Text(10) +
+                   (Pick(0, 2) ? "" : "?u=" + Text(3) + "://" + Text(6) + "/" + Text(3));
         case 2:
             return std::string(static_cast<std::size_t>(Pick(0, 12)), 'a');
         default:
@@ -489,7 +490,7 @@ class Shapes {
 };
 
 TEST(ContentIndexTest, AgreesWithThePlainScanOnGeneratedPatternsAndUrls) {
-    std::size_t matched = 0, total = 0;
+    std::size_t matched = 0, total = 0, hostFiled = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         Shapes gen(seed);
         std::vector<std::string> patterns;
@@ -505,6 +506,7 @@ TEST(ContentIndexTest, AgreesWithThePlainScanOnGeneratedPatternsAndUrls) {
         ContentIndex index;
         index.Build(patterns);
         ASSERT_EQ(index.PatternCount(), patterns.size());
+        hostFiled += index.GetStats().byHost;
         for (int i = 0; i < 400; ++i) {
             std::string url = gen.Url();
             bool plain = index.MatchesPlain(url);
@@ -514,7 +516,9 @@ TEST(ContentIndexTest, AgreesWithThePlainScanOnGeneratedPatternsAndUrls) {
             ++total;
         }
     }
-    // Both answers occur often enough for the comparison to mean something.
+    // Both answers occur often enough for the comparison to mean something, and the host table
+    // took part.
+    EXPECT_GT(hostFiled, 0u);
     EXPECT_GT(matched, total / 10);
     EXPECT_LT(matched, total - total / 10);
 }
@@ -524,10 +528,13 @@ TEST(ContentIndexTest, AgreesOnEveryPatternAloneAndWithTheFallbackPaths) {
     std::vector<std::string> urls;
     for (int i = 0; i < 300; ++i)
         urls.push_back(gen.Url());
-    // Each shape alone, so that every filing path (long gram, 3-byte segment, first byte, last
-    // byte, always tried, matches all) decides by itself.
-    const char* shapes[] = {"*aaaa*", "*aab*", "a*",    "*a",  "*a*",    "ab*b", "*://*",
-                            "x.*b",   "**",    "*/a/*", "a*a", "*aa*aa", "*:/*"};
+    // Each shape alone, so that every filing path (host, long gram, 3-byte segment, first byte,
+    // last byte, always tried, matches all) decides by itself; hosts with dots, colons, an empty
+    // label, and the host-like shapes that are not hosts.
+    const char* shapes[] = {"*aaaa*", "*aab*",      "a*",        "*a",      "*a*",     "ab*b",
+                            "*://*",  "x.*b",       "**",        "*/a/*",   "a*a",     "*aa*aa",
+                            "*:/*",   "*://ab.c/*", "*://a:b/*", "*.c/*",   "*.b.c/*", "*..c/*",
+                            "*:///*", "*./*",       "*.a/b/*",   "*://a*/*"};
     for (const char* p : shapes) {
         ContentIndex index;
         index.Build({p});
@@ -547,6 +554,7 @@ TEST(ContentIndexTest, AgreesOnEveryPatternAloneAndWithTheFallbackPaths) {
     EXPECT_GT(st.byFirstByte, 0u);
     EXPECT_GT(st.byLastByte, 0u);
     EXPECT_GT(st.alwaysTried, 0u);
+    EXPECT_GT(st.byHost, 0u);
     for (const std::string& url : urls)
         ASSERT_EQ(noStarsOnly.Matches(url), noStarsOnly.MatchesPlain(url)) << url;
 }
