@@ -182,18 +182,19 @@ std::string SystemCodePage() {
 
 std::string PercentEncodeBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
+    std::string out(bytes.size() * 3, '\0');
+    char* w = out.data();
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (IsAlnum(c)) {
-            out.push_back(ch);
+            *w++ = ch;
         } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
+            *w++ = '%';
+            *w++ = kHex[c >> 4];
+            *w++ = kHex[c & 0x0F];
         }
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 
