@@ -368,7 +368,7 @@ bool LiesInside(const fs::path& file, const fs::path& folder,
 
 bool MayRunCommands(const CallerFacts& caller, const fs::path& programFolder,
                     const std::vector<fs::path>& excluded) {
-    if (!StartsWithNoCase(caller.securityOrigin, "file:")) return false;
+    if (caller.openedByPage || !StartsWithNoCase(caller.securityOrigin, "file:")) return false;
     for (const std::string* url : {&caller.topUrl, &caller.frameUrl}) {
         const auto path = LocalPathOfFileUrl(*url);
         if (!path || !LiesInside(*path, programFolder, excluded)) return false;

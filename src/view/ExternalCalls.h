@@ -58,11 +58,14 @@ struct CallerFacts {
     std::string securityOrigin; // the calling frame's origin as the engine reports it
     std::string topUrl;         // the URL of the page window's top document
     std::string frameUrl;       // claimed by the calling frame's script
+    // The page window was opened by another page's script, which can still reach into it.
+    bool openedByPage = false;
 };
 
-// Commands may run only when the engine puts the caller on a local origin, and both the page
+// Commands may run only when the engine puts the caller on a local origin, both the page
 // window's document and the calling frame are local files inside the program folder (outside
-// the excluded ones, such as a user folder kept inside it).
+// the excluded ones, such as a user folder kept inside it), and no other page opened the window
+// (an opener of the same local origin could call into it).
 bool MayRunCommands(const CallerFacts& caller, const std::filesystem::path& programFolder,
                     const std::vector<std::filesystem::path>& excluded = {});
 

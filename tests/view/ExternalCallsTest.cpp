@@ -215,6 +215,7 @@ TEST_F(ExternalProgramFolderTest, TheEngineOriginAndTheTopPageMustAgreeWithTheFr
         {{"file:///", "http://127.0.0.1/", page}, false},
         {{"file:///", page, "http://127.0.0.1/x"}, false},
         {{"file:///", page, "about:blank"}, false},
+        {{"file:///", page, page, true}, false}, // another page opened this window
     };
     for (const auto& c : cases)
         EXPECT_EQ(MayRunCommands(c.caller, Program(), Excluded()), c.may)

@@ -90,6 +90,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     BuildMenuBar();
     CreateNavigationBar();
     AddFilterButton();
+    CreateExternalBridge();
 }
 
 CMainFrame::~CMainFrame() {

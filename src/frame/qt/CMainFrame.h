@@ -43,6 +43,7 @@ class PopupShell;
 
 class ActionRegistry;
 class AddressBar;
+class ExternalBridge;
 class CChildFrame;
 class CRaveloView;
 class CTabBar;
@@ -135,6 +136,9 @@ class CMainFrame : public QMainWindow {
     int BlockedPopupCount() const;
     // The page window of a tab showing url, brought forward (KillPop and KillDupWin), or none.
     CChildFrame* ShowExistingWindow(const std::string& url);
+
+    // Page script's external object for every page of the window's profile.
+    ExternalBridge* External() const { return external_; }
 
     void SetHomePage(const QString& url) { homePage_ = url; }
     const QString& HomePage() const { return homePage_; }
@@ -263,6 +267,8 @@ class CMainFrame : public QMainWindow {
     void WatchShowImagesRightClick();
     void ShowOptionsDialog();
 
+    void CreateExternalBridge(); // CMainFrameExternal.cpp
+
   public:
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
     void FillUpMenu(QMenu* menu);
@@ -317,6 +323,7 @@ class CMainFrame : public QMainWindow {
     IniFile* settingsFile_ = nullptr;
     QSoundEffect* popupSound_ = nullptr;
     ViewEnvironment viewEnvironment_;
+    ExternalBridge* external_ = nullptr;
     OptionPages optionPages_;
     DownloadManager* editableManager_ = nullptr;
     std::filesystem::path managerFile_;

@@ -15,6 +15,7 @@
 #include "base/Clock.h"
 #include "view/PageHost.h"
 #include "view/PageView.h"
+#include "view/qt/ExternalBridge.h"
 #include "view/qt/QtEnginePage.h"
 
 namespace ravelo {
@@ -149,7 +150,10 @@ CRaveloView::CRaveloView(QWebEngineProfile* profile, QWidget* parent, PageHost* 
             [this](QWebEngineNewWindowRequest& request) {
                 // Not adopting the request refuses the window.
                 CRaveloView* target = FromCore(core_->OnNewWindow());
-                if (target) request.openIn(target->Page());
+                if (!target) return;
+                request.openIn(target->Page());
+                // Its opener can script it: page script of that window never runs commands.
+                ExternalBridge::MarkOpenedByPage(target->Page());
             });
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         core_->OnNavigateComplete(0, EventUrl(url));

@@ -21,11 +21,22 @@
 #include <QWebEngineView>
 
 #include "app/qt/QtText.h"
+#include "view/qt/ExternalBridge.h"
 
 namespace ravelo {
 
 RaveloPage::RaveloPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {}
+    : QWebEnginePage(profile, parent) {
+    scripts().insert(ExternalBridge::Script());
+}
+
+bool RaveloPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                  const QString& defaultValue, QString* result) {
+    if (!ExternalBridge::IsBridgeMessage(msg))
+        return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    ExternalBridge::Answer(this, securityOrigin, defaultValue, result);
+    return true;
+}
 
 bool RaveloPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (onNavigation && onNavigation(url, type, isMainFrame)) return false;

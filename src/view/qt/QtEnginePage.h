@@ -30,6 +30,9 @@ class RaveloPage : public QWebEnginePage {
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int line, const QString& source) override;
+    // The external object's calls arrive as prompts and are answered without a dialog.
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                          const QString& defaultValue, QString* result) override;
 };
 
 // EnginePage on a QWebEnginePage and its QWebEngineView.
