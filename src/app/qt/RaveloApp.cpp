@@ -34,6 +34,7 @@
 #include "urlbar/qt/SearchBar.h"
 #include "view/DownloadManager.h"
 #include "view/qt/BrowserEngine.h"
+#include "view/qt/ExternalBridge.h"
 
 namespace ravelo {
 
@@ -259,6 +260,8 @@ void RaveloApp::CreateMainWindow() {
     frame_ = new CMainFrame(settings_, language_, engine_->Profile());
     frame_->SetHomePage(HomePageUrl());
     frame_->SetCloseHandler([this] { return Exit(); });
+    // Pages saved into a portable user folder are not the program's own.
+    frame_->External()->SetExcludedFolders({paths_.userFolder});
     frame_->Dispatcher().On(cmd::SelectLanguage, [this] { SelectLanguage(false); });
     frame_->RebuildMenus(language_);
     if (SearchBar* search = SearchBar::Of(*frame_))
