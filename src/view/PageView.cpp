@@ -451,7 +451,7 @@ void PageView::ChooseDownloadAllFlags(const std::string& url) {
 
 // ---- NewWindow2 ----
 
-PageView* PageView::OnNewWindow() {
+PageView* PageView::OnNewWindow(const std::string& requestedUrl) {
     if (closing_) return nullptr;
     bool automatic = false;
     if (settings_.KillPop && settings_.KillAutoWin && !host_.CtrlHeld()) {
@@ -484,6 +484,17 @@ PageView* PageView::OnNewWindow() {
     }
 
     recentInput_ = false;
+    // When the engine names the address with the request, an automatic window is judged now,
+    // as its first navigation would be: a refused one is never made (a page opening windows in
+    // a loop then costs no page per window).
+    if (automatic && !requestedUrl.empty()) {
+        const std::string normUrl = NormalizeForCompare(requestedUrl);
+        if (popups_.NotInPopupExceptions(normUrl) && popups_.ConfirmPopupBlock(normUrl, true)) {
+            popups_.RecordBlockedPopup(normUrl, 0);
+            return nullptr;
+        }
+        automatic = false; // admitted: its first navigation is not asked again
+    }
     PageView* view = host_.OpenPageWindow(true);
     if (!view) return nullptr;
     view->checkAsAutoPopup_ = automatic;

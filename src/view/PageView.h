@@ -83,8 +83,9 @@ class PageView {
     // ---- engine events (from the backend, in engine order) ----
     // True cancels the navigation.
     bool OnBeforeNavigate(const NavigationRequest& request);
-    // The engine wants a new window: the view made for it, or nullptr to refuse.
-    PageView* OnNewWindow();
+    // The engine wants a new window: the view made for it, or nullptr to refuse. requestedUrl:
+    // the address the window is for, when the engine names it ("" when not known).
+    PageView* OnNewWindow(const std::string& requestedUrl = {});
     void OnNavigateComplete(std::uint64_t frame, const std::string& url);
     void OnDocumentComplete(std::uint64_t frame, const std::string& url);
     void OnTitleChange(const std::string& title);

@@ -328,6 +328,32 @@ TEST_F(PageViewTest, AutomaticPopupIsCheckedAtItsFirstNavigation) {
     }
 }
 
+TEST_F(PageViewTest, AutomaticWindowWithAKnownAddressIsJudgedBeforeItIsMade) {
+    browser.settings.KillPop = browser.settings.KillAutoWin = 1;
+    view.SetProgress(viewprogress::Done);
+    struct Case {
+        bool excepted, confirm, made;
+    } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        browser.popups.excepted.clear();
+        if (c.excepted) browser.popups.excepted.insert("http://ads.example/pop");
+        browser.popups.confirm = c.confirm;
+        browser.popups.recorded.clear();
+        const std::size_t before = browser.windows.size();
+        PageView* nv = view.OnNewWindow("http://ads.example/pop");
+        EXPECT_EQ(nv != nullptr, c.made);
+        EXPECT_EQ(browser.windows.size(), before + (c.made ? 1 : 0));
+        if (!c.made) {
+            EXPECT_EQ(browser.popups.recorded,
+                      (std::vector<std::pair<std::string, int>>{{"http://ads.example/pop", 0}}));
+        } else {
+            // Already judged: its first navigation is not asked again.
+            EXPECT_FALSE(nv->checkAsAutoPopup());
+            EXPECT_TRUE(browser.popups.recorded.empty());
+        }
+    }
+}
+
 TEST_F(PageViewTest, WindowOfTheDownloadManagerScriptIsNotAPopup) {
     browser.settings.KillPop = browser.settings.KillAutoWin = 1;
     browser.manager = {1,

@@ -149,7 +149,9 @@ CRaveloView::CRaveloView(QWebEngineProfile* profile, QWidget* parent, PageHost* 
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
                 // Not adopting the request refuses the window.
-                CRaveloView* target = FromCore(core_->OnNewWindow());
+                const QUrl wanted = request.requestedUrl();
+                CRaveloView* target = FromCore(
+                    core_->OnNewWindow(wanted.isEmpty() ? std::string() : EventUrl(wanted)));
                 if (!target) return;
                 request.openIn(target->Page());
                 // Its opener can script it: page script of that window never runs commands.
@@ -185,11 +187,10 @@ CRaveloView::CRaveloView(QWebEngineProfile* profile, QWidget* parent, PageHost* 
         engine_->SetHoveredLink(url);
         core_->OnStatusTextChange(ToBytes(url));
     });
-    connect(page_->action(QWebEnginePage::Back), &QAction::enabledChanged, this,
-            [this](bool on) {
-                core_->OnCommandStateChange(enginecmd::Back, on);
-                emit commandStatesChanged();
-            });
+    connect(page_->action(QWebEnginePage::Back), &QAction::enabledChanged, this, [this](bool on) {
+        core_->OnCommandStateChange(enginecmd::Back, on);
+        emit commandStatesChanged();
+    });
     connect(page_->action(QWebEnginePage::Forward), &QAction::enabledChanged, this,
             [this](bool on) {
                 core_->OnCommandStateChange(enginecmd::Forward, on);
