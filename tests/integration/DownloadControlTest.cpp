@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -258,6 +259,38 @@ TEST_F(DownloadControlTest, ScriptErrorWhileSilentShowsInTheStatusBarAndNoDialog
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The page runs on: its window answers.
     EXPECT_EQ(Ask(page, QStringLiteral("1+1")).toInt(), 2);
+}
+
+TEST_F(DownloadControlTest, LocalPagesDownloadAllAndALinkOutTakesTheWindowsOwnBitsBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString local = dir.path() + QStringLiteral("/local.html");
+    {
+        std::ofstream(dir.path().toStdString() + "/pic.gif", std::ios::binary)
+            .write(kGif.constData(), kGif.size());
+        std::ofstream(local.toStdString())
+            << "<!doctype html><title>Local</title><style>html,body{margin:0;height:100%}"
+               "a{display:block;width:100%;height:100%}</style><body><a href=\""
+            << Url(QStringLiteral("/img.html")).toStdString()
+            << "\"><img id=i src=\"pic.gif\"></a></body>";
+    }
+    settings_.DefaultProperty = 0x60; // this window's own choice: no images
+    settings_.DownAll = 1;            // "My Computer Page"
+    MakeFrame();
+    const QString localUrl = QUrl::fromLocalFile(local).toString();
+    CChildFrame* page =
+        frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind, localUrl, nullptr, true);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitFor([&] { return Loaded(page, QUrl(localUrl).path()); }));
+    EXPECT_EQ(page->View()->Core().downloadFlags(), 112);
+    EXPECT_EQ(Ask(page, QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), 1)
+        << "the local page shows its picture";
+
+    ClickPage(page);
+    ASSERT_TRUE(WaitFor([&] { return Loaded(page, QStringLiteral("/img.html")); }));
+    EXPECT_EQ(page->View()->Core().downloadFlags(), 0x60);
+    EXPECT_EQ(Ask(page, QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), 0);
+    EXPECT_EQ(Hits("/pic.gif"), 0) << "the Internet page loads no image";
 }
 
 TEST_F(DownloadControlTest, RightClickOnShowImagesFlipsTheBitWithoutReloading) {
