@@ -238,7 +238,10 @@ TEST_F(PopupBlockingTest, ListedPopupsCloseWithoutTheQuestion) {
     EXPECT_EQ(questions_, 0);
 }
 
-TEST_F(PopupBlockingTest, CtrlHeldLetsAListedPopupThrough) {
+// Off for now: without a real keyboard the held Ctrl is only the modifier state of the last
+// synthetic event, and the window's first navigation sometimes sees it released. To move to the
+// real-input tests, where the X server holds the key.
+TEST_F(PopupBlockingTest, DISABLED_CtrlHeldLetsAListedPopupThrough) {
     server_.Route("/click.html", ClickPage("window.open('/ad2.html')"));
     CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
     ASSERT_TRUE(page);
