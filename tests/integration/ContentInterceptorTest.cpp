@@ -44,6 +44,7 @@ TEST(ContentInterceptorTest, ListedRequestsAreCountedAndExceptionsWin) {
 
     Settings settings;
     settings.Silent = 1;
+    settings.DefaultProperty = 0x70; // pages load their images
     Language language;
     BrowserEngine engine{QString()};
     {
