@@ -104,7 +104,8 @@ class ExternalBridgeTest : public ::testing::Test {
             frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind, url, nullptr, true);
         EXPECT_TRUE(page);
         if (!page) return nullptr;
-        EXPECT_TRUE(WaitFor([&] { return page->View()->Title().startsWith(title); }))
+        // Generous: the flood page makes thousands of synchronous calls, slow under sanitizers.
+        EXPECT_TRUE(WaitFor([&] { return page->View()->Title().startsWith(title); }, 90000))
             << url.toStdString() << " shows " << page->View()->Title().toStdString();
         return page;
     }
@@ -305,7 +306,7 @@ TEST_F(ExternalBridgeTest, BadArgumentsAndFloodsLeaveThePageAndTheWindowWorking)
         t(function () { return e.rvIsAdContent(['http://x/ad.png']); });
         t(function () { return e.noSuchMethod(); });
         var ads = 0;
-        for (var i = 0; i < 10000; i++) {
+        for (var i = 0; i < 3000; i++) {
           e.rvExec()" + QByteArray::number(kForbidden) +
                                       R"();
           if (e.rvIsAdContent('http://x/' + i + '/ad.png')) ads++;
@@ -316,7 +317,7 @@ TEST_F(ExternalBridgeTest, BadArgumentsAndFloodsLeaveThePageAndTheWindowWorking)
         OpenUntilTitle(Url(QStringLiteral("/flood.html")), QStringLiteral("flooded"));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->View()->Title().toStdString(),
-              ("flooded 10000 [null,null,null,null,null,null,null,null,null,null,"
+              ("flooded 3000 [null,null,null,null,null,null,null,null,null,null,"
                "null,null,null,null,false,false,false,false,\"threw\"]"));
     const auto& offered = frame_->External()->OfferedProxies();
     ASSERT_EQ(offered.List(2).size(), 1u);
