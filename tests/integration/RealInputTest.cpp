@@ -304,3 +304,46 @@ TEST_F(RealInputTest, AltLeftAndAltRightGoBackAndForward) {
 
 } // namespace
 } // namespace ravelo
+
+namespace ravelo {
+namespace {
+
+// With Ctrl held down on the real keyboard, a click lets a listed pop-up through: the window
+// stays open, which shows as the picture it asks for a moment after it has loaded (a window
+// closed as listed never asks).
+TEST_F(RealInputTest, CtrlHeldLetsAListedPopupThrough) {
+    std::ofstream(user_ / "Filter.ini") << "[PopFilter]\npop1=*/listed.html*\n";
+    server_.Route("/opener.html",
+                  "<!doctype html><title>Opener</title><body style=\"margin:0\">"
+                  "<div onclick=\"window.open('/listed.html?' + Date.now())\" "
+                  "style=\"position:fixed;inset:0\">open</div></body>");
+    server_.Route("/listed.html",
+                  "<!doctype html><title>Listed</title><body>listed<script>onload = function() {"
+                  "setTimeout(function() { new Image().src = '/still-open.png'; }, 300) }"
+                  "</script></body>");
+    server_.Route("/still-open.png", "x", "image/png");
+    ASSERT_TRUE(StartRavelo());
+    ASSERT_TRUE(PointAtTheWindow());
+    TypeAddress(server_.Url("/opener.html").toString(), "Return");
+    ASSERT_TRUE(WaitTitleOf("Opener"));
+
+    const QByteArray geometry = XDo({"getwindowgeometry", "--shell", window_});
+    int width = 0;
+    int height = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    ASSERT_GT(height, 100) << geometry.toStdString();
+    XDo({"mousemove", "--window", window_, QString::number(width / 2),
+         QString::number(height * 2 / 3)});
+    XDo({"keydown", "ctrl"});
+    XDo({"click", "1"});
+    const bool through = WaitHits("/still-open.png");
+    XDo({"keyup", "ctrl"});
+    EXPECT_TRUE(through);
+    EXPECT_EQ(server_.Hits("/listed.html"), 1);
+}
+
+} // namespace
+} // namespace ravelo
