@@ -17,6 +17,13 @@ inline std::string AsciiLowerCopy(std::string_view s) {
     return out;
 }
 
+inline std::string AsciiUpperCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

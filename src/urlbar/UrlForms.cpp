@@ -50,13 +50,6 @@ bool IsLowerLetter(char c) {
     return c >= 'a' && c <= 'z';
 }
 
-std::string AsciiUpperCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::string_view kSection = "DownManager";
 
-std::string AsciiUpperCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string WithLineBreaks(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -52,18 +45,6 @@ DownloadManager LoadDownloadManager(const IniFile& ini) {
         if (!manager.script.empty()) manager.managerIndex = index;
     }
     return manager;
-}
-
-bool IsMonitoredFileType(std::string_view url, std::string_view types) {
-    const std::size_t dot = url.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string ext = AsciiUpperCopy(url.substr(dot));
-    for (std::size_t at = types.find(ext); at != std::string_view::npos;
-         at = types.find(ext, at + 1)) {
-        const std::size_t end = at + ext.size();
-        if (end == types.size() || types[end] == ' ' || types[end] == ';') return true;
-    }
-    return false;
 }
 
 std::string JsStringContent(std::string_view text) {

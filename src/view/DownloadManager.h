@@ -13,10 +13,6 @@ namespace ravelo {
 // that is missing or empty reads as no manager (nothing would take the download).
 DownloadManager LoadDownloadManager(const IniFile& ini);
 
-// The URL's extension (from its last "." to its end, upper case) is listed in types, followed
-// there by the end, a space or ";".
-bool IsMonitoredFileType(std::string_view url, std::string_view types);
-
 // The text as the content of a JavaScript string literal in either kind of quotes: nothing in
 // it can end the literal or the script.
 std::string JsStringContent(std::string_view text);

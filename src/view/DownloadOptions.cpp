@@ -1,5 +1,7 @@
 #include "view/DownloadOptions.h"
 
+#include "base/AsciiText.h"
+
 #include <utility>
 
 namespace ravelo {
@@ -76,9 +78,7 @@ std::string MonitoredFileTypes(const IniFile& ini) {
 }
 
 bool SaveDownloadManagerChoice(IniFile& ini, int index, const std::string& fileTypes) {
-    std::string upper = fileTypes;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = AsciiUpperCopy(fileTypes);
     bool ok = true;
     if (index != DownloadManagerIndex(ini)) ok = ini.WriteInt(kSection, "ManagerIndex", index);
     if (upper != MonitoredFileTypes(ini))

@@ -223,8 +223,8 @@ bool PageView::OnBeforeNavigate(const NavigationRequest& request) {
 bool PageView::HandBeforeNavigate(const std::string& url, bool hasPostData) {
     if (navigationLocked_) return true;
 
-    if (manager_ && manager_->managerIndex != 0 && !host_.CtrlHeld() &&
-        IsMonitoredFileType(url, manager_->monitorFileType)) {
+    if (manager_ && manager_->managerIndex != 0 &&
+        IsMonitoredFileType(url, manager_->monitorFileType, host_.CtrlHeld())) {
         HandToDownloadManager(url);
         return true;
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,6 +166,16 @@ class RealInputTest : public ::testing::Test {
     }
 
     // The main window's title now.
+    // The program window's size as the X server reports it (0 when unknown).
+    QSize WindowSize() const {
+        QSize size;
+        for (const QByteArray& line : XDo({"getwindowgeometry", "--shell", window_}).split('\n')) {
+            if (line.startsWith("WIDTH=")) size.setWidth(line.mid(6).toInt());
+            if (line.startsWith("HEIGHT=")) size.setHeight(line.mid(7).toInt());
+        }
+        return size;
+    }
+
     QString Title() const { return QString::fromUtf8(XDo({"getwindowname", window_}).trimmed()); }
 
     // The main window's title becomes "<program> - <page title>" with no load percentage in
@@ -267,15 +278,11 @@ TEST_F(RealInputTest, ClickedLinkNavigates) {
     ASSERT_EQ(server_.Hits("/target.html"), 0);
 
     // Below the middle of the window: past the bars at the top, above the status bar.
-    const QByteArray geometry = XDo({"getwindowgeometry", "--shell", window_});
-    int width = 0;
-    int height = 0;
-    for (const QByteArray& line : geometry.split('\n')) {
-        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
-    }
-    ASSERT_GT(width, 100) << geometry.toStdString();
-    ASSERT_GT(height, 100) << geometry.toStdString();
+    const QSize window = WindowSize();
+    const int width = window.width();
+    const int height = window.height();
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 100);
     XDo({"mousemove", "--window", window_, QString::number(width / 2),
          QString::number(height * 2 / 3)});
     XDo({"click", "1"});
@@ -313,10 +320,9 @@ namespace {
 // closed as listed never asks).
 TEST_F(RealInputTest, CtrlHeldLetsAListedPopupThrough) {
     std::ofstream(user_ / "Filter.ini") << "[PopFilter]\npop1=*/listed.html*\n";
-    server_.Route("/opener.html",
-                  "<!doctype html><title>Opener</title><body style=\"margin:0\">"
-                  "<div onclick=\"window.open('/listed.html?' + Date.now())\" "
-                  "style=\"position:fixed;inset:0\">open</div></body>");
+    server_.Route("/opener.html", "<!doctype html><title>Opener</title><body style=\"margin:0\">"
+                                  "<div onclick=\"window.open('/listed.html?' + Date.now())\" "
+                                  "style=\"position:fixed;inset:0\">open</div></body>");
     server_.Route("/listed.html",
                   "<!doctype html><title>Listed</title><body>listed<script>onload = function() {"
                   "setTimeout(function() { new Image().src = '/still-open.png'; }, 300) }"
@@ -327,14 +333,10 @@ TEST_F(RealInputTest, CtrlHeldLetsAListedPopupThrough) {
     TypeAddress(server_.Url("/opener.html").toString(), "Return");
     ASSERT_TRUE(WaitTitleOf("Opener"));
 
-    const QByteArray geometry = XDo({"getwindowgeometry", "--shell", window_});
-    int width = 0;
-    int height = 0;
-    for (const QByteArray& line : geometry.split('\n')) {
-        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
-    }
-    ASSERT_GT(height, 100) << geometry.toStdString();
+    const QSize window = WindowSize();
+    const int width = window.width();
+    const int height = window.height();
+    ASSERT_GT(height, 100);
     XDo({"mousemove", "--window", window_, QString::number(width / 2),
          QString::number(height * 2 / 3)});
     XDo({"keydown", "ctrl"});

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/Commands.h"
+#include "urlbar/UrlForms.h"
 #include "view/DownloadManager.h"
 #include "view/FakePage.h"
 
@@ -958,7 +959,7 @@ TEST(DownloadManagerTest, MonitoredTypesAndSafeScriptValues) {
         {"http://a/x.exe", true}, {"http://a/x.zipx", false},   {"http://a/x", false},
         {"http://a/x.rar", true}, {"http://a/x.zip?a=1", false}};
     for (const auto& [url, monitored] : types)
-        EXPECT_EQ(IsMonitoredFileType(url, ".ZIPX2;.ZIP;.RAR .EXE"), monitored) << url;
+        EXPECT_EQ(IsMonitoredFileType(url, ".ZIPX2;.ZIP;.RAR .EXE", false), monitored) << url;
 
     EXPECT_EQ(FillManagerScript("f('%download_url',\"%download_info\")", "http://a/'+alert(1)+'\\",
                                 "</script>\n\"x\""),
