@@ -72,6 +72,7 @@ struct FavoritesMenuModel {
     std::vector<FavEntry> entries;    // id 0 is the favorites root (its children: position 4 on)
     std::vector<std::string> folders; // folder list: k -> full folder path, "/"-terminated
     std::vector<std::filesystem::path> items; // item counter: n -> favorite file
+    std::vector<std::size_t> itemEntries;     // n -> entry id of its menu item
     std::vector<std::size_t> favoritesBar;    // entry ids of the favorites-bar buttons
     std::vector<std::size_t> linksBar;        // entry ids of the links-bar buttons
     std::vector<std::string> favoritesBarNames, linksBarNames; // base names, in button order

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/AsciiText.h"
+
 namespace ravelo {
 
 namespace {
@@ -96,6 +98,23 @@ bool IniRegistryStore::ReplaceStrings(
     for (const auto& [name, value] : values)
         entries.emplace_back(name, '"' + value + '"');
     return ini_.WriteSection(key, entries);
+}
+
+bool IniRegistryStore::DeleteKeyTree(std::string_view key) {
+    std::string prefix(key);
+    while (!prefix.empty() && prefix.back() == '\\')
+        prefix.pop_back();
+    const std::string below = prefix + "\\";
+    std::vector<std::string> doomed;
+    for (const std::string& section : ini_.SectionNames())
+        if (EqualNoCase(section, prefix) || StartsWithNoCase(section, below))
+            doomed.push_back(section);
+    if (doomed.empty()) return true;
+    // One rewrite for the whole tree.
+    ini_.BeginBatch();
+    for (const std::string& section : doomed)
+        ini_.DeleteSection(section);
+    return ini_.Commit();
 }
 
 void SeedEngineDefaults(RegistryStore& registry) {

@@ -35,6 +35,8 @@ class RegistryStore {
     // with none the key is gone.
     virtual bool ReplaceStrings(std::string_view key,
                                 const std::vector<std::pair<std::string, std::string>>& values) = 0;
+    // Deletes the key with all its subkeys (keys whose path continues it after a "\").
+    virtual bool DeleteKeyTree(std::string_view key) { return false; }
 };
 
 // Key paths used by more than one part of the program.
@@ -66,6 +68,7 @@ class IniRegistryStore final : public RegistryStore {
     bool DeleteValue(std::string_view key, std::string_view name) override;
     bool ReplaceStrings(std::string_view key,
                         const std::vector<std::pair<std::string, std::string>>& values) override;
+    bool DeleteKeyTree(std::string_view key) override;
 
     const IniFile& File() const { return ini_; }
 
