@@ -2,6 +2,7 @@
 
 #include "base/AsciiText.h"
 
+#include "base/AtomicFile.h"
 #include "base/IniFile.h"
 
 #include <algorithm>
@@ -71,9 +72,12 @@ std::optional<std::string> ResolveOpenArgument(const std::string& arg) {
 }
 
 void RecoverCrashedSession(const std::filesystem::path& userFolder) {
+    // One rename replaces the old session, so a crash here leaves one of the two complete. With
+    // no snapshot the last session stays: it is what an interrupted recovery moved there.
+    const std::filesystem::path visiting = userFolder / "Visiting.ini";
+    if (IsMissingFile(visiting)) return;
     std::error_code ec;
-    std::filesystem::remove(userFolder / "LastVisit.ini", ec);
-    std::filesystem::rename(userFolder / "Visiting.ini", userFolder / "LastVisit.ini", ec);
+    std::filesystem::rename(visiting, userFolder / "LastVisit.ini", ec);
 }
 
 std::vector<LastVisitPage> ReadLastVisitPages(const std::filesystem::path& lastVisitFile) {

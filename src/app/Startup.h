@@ -46,7 +46,7 @@ std::optional<std::string> ReadShortcutUrl(const std::filesystem::path& file);
 // Nothing when the shortcut cannot be read: then nothing is opened.
 std::optional<std::string> ResolveOpenArgument(const std::string& arg);
 
-// Crash recovery: LastVisit.ini is deleted and Visiting.ini becomes LastVisit.ini.
+// Crash recovery: Visiting.ini becomes LastVisit.ini (which stays as it is without one).
 void RecoverCrashedSession(const std::filesystem::path& userFolder);
 
 struct LastVisitPage {

@@ -132,10 +132,11 @@ TEST(StartupCrashRecovery, VisitingBecomesLastVisit) {
     EXPECT_EQ(ReadFile(dir.path() / "LastVisit.ini"),
               "[LastVisit]\r\nurl0=http://127.0.0.1/crashed\r\n");
 
-    // Without a Visiting.ini the old session is still dropped: nothing stale is offered.
-    WriteFile(dir.path() / "LastVisit.ini", "[LastVisit]\r\nurl0=http://old/\r\n");
+    // A second crash before the next snapshot finds no Visiting.ini: the recovered session
+    // is offered again, not lost.
     RecoverCrashedSession(dir.path());
-    EXPECT_FALSE(fs::exists(dir.path() / "LastVisit.ini"));
+    EXPECT_EQ(ReadFile(dir.path() / "LastVisit.ini"),
+              "[LastVisit]\r\nurl0=http://127.0.0.1/crashed\r\n");
 }
 
 TEST(StartupLastVisit, ReadsUntilFirstMissingKeyWithLockState) {
