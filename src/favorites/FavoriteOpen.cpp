@@ -72,28 +72,6 @@ std::string AddFavoriteInitialName(std::string_view title) {
     return CleanFavoriteName(name);
 }
 
-int DownloadBoxesProperty(const DownloadBoxes& b) {
-    int p = 0;
-    if (b.images) p |= 0x10;
-    if (b.videos) p |= 0x20;
-    if (b.sounds) p |= 0x40;
-    if (!b.script) p |= 0x80;
-    if (!b.java) p |= 0x100;
-    if (!b.activeX) p |= 0x200;
-    return p;
-}
-
-DownloadBoxes DownloadBoxesFrom(int bits) {
-    DownloadBoxes b;
-    b.images = bits & 0x10;
-    b.videos = bits & 0x20;
-    b.sounds = bits & 0x40;
-    b.script = !(bits & 0x80);
-    b.java = !(bits & 0x100);
-    b.activeX = !(bits & 0x200);
-    return b;
-}
-
 std::optional<fs::path> AddUrlHere(const fs::path& folder, std::string_view name,
                                    std::string_view url, std::optional<int> property,
                                    std::optional<int> autoRunCmd) {

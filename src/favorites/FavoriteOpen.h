@@ -45,13 +45,7 @@ std::vector<std::string> FolderBatchAddresses(const std::filesystem::path& folde
 // The name shown first: the title, or for a title in URL form the part after its last "/" or
 // "\" when that is not empty; cleaned with CleanFavoriteName.
 std::string AddFavoriteInitialName(std::string_view title);
-// The Property sum of the six boxes (Show Images 0x10, Play Sounds 0x40, Play Videos 0x20,
-// script off 0x80, Java off 0x100, ActiveX off 0x200).
-struct DownloadBoxes {
-    bool images = true, sounds = true, videos = true, activeX = true, java = true, script = true;
-};
-int DownloadBoxesProperty(const DownloadBoxes& boxes);
-DownloadBoxes DownloadBoxesFrom(int downloadBits);
+// The Property value of the six boxes is DefaultPropertyOf of view/DownloadOptions.h.
 // Writes folder + CleanFavoriteName(name) + ".url" (FavoritesEdit.h); nullopt when the name is
 // empty or the file could not be written, else the file written.
 std::optional<std::filesystem::path> AddUrlHere(const std::filesystem::path& folder,

@@ -99,7 +99,7 @@ std::vector<ArrangedEntry> ArrangeFolder(const FolderListing& listing, const Ord
     out.reserve(listing.folders.size() + listing.favorites.size());
     NameIndex favorites(listing.favorites), folders(listing.folders);
     if (record) {
-        for (const auto& [position, index] : record->slots) {
+        for (const auto& [position, index] : record->orderIndex) {
             const OrderEntry& e = record->entries[index];
             if (e.MayBeFile())
                 if (auto i = favorites.Take(e.longName)) {

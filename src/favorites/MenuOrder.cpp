@@ -119,12 +119,14 @@ OrderRecord ParseOrderRecord(std::span<const std::uint8_t> data) {
         rec.entries.push_back(std::move(entry));
     }
     for (std::size_t k = 0; k < rec.entries.size(); ++k)
-        if (rec.entries[k].position < rec.count) rec.slots.emplace_back(rec.entries[k].position, k);
-    std::stable_sort(rec.slots.begin(), rec.slots.end(),
+        if (rec.entries[k].position < rec.count)
+            rec.orderIndex.emplace_back(rec.entries[k].position, k);
+    std::stable_sort(rec.orderIndex.begin(), rec.orderIndex.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    rec.slots.erase(std::unique(rec.slots.begin(), rec.slots.end(),
-                                [](const auto& a, const auto& b) { return a.first == b.first; }),
-                    rec.slots.end());
+    rec.orderIndex.erase(
+        std::unique(rec.orderIndex.begin(), rec.orderIndex.end(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+        rec.orderIndex.end());
     return rec;
 }
 

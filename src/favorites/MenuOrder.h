@@ -44,7 +44,7 @@ struct OrderRecord {
     std::vector<OrderEntry> entries; // as stored, the ones that could be read
     // The order index: (position, index into entries) for every occupied position below count,
     // ascending; the first entry holding a position takes it, later ones are in no slot.
-    std::vector<std::pair<std::uint32_t, std::size_t>> slots;
+    std::vector<std::pair<std::uint32_t, std::size_t>> orderIndex;
 };
 
 // Reads as far as the data is sound; an empty record when even the header is missing.

@@ -17,7 +17,7 @@ using test::ShortAndLongNames;
 
 std::vector<std::string> LongNamesInSlotOrder(const OrderRecord& r) {
     std::vector<std::string> out;
-    for (const auto& [position, index] : r.slots)
+    for (const auto& [position, index] : r.orderIndex)
         out.push_back(r.entries[index].longName);
     return out;
 }
@@ -53,7 +53,7 @@ TEST(OrderRecordParse, EachNameFormGivesItsLongName) {
         EXPECT_EQ(r.entries[0].firstName, c.firstName);
         EXPECT_EQ(r.entries[0].longName, c.longName);
         EXPECT_EQ(r.entries[0].attributes, 0x20);
-        ASSERT_EQ(r.slots.size(), 1u);
+        ASSERT_EQ(r.orderIndex.size(), 1u);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(OrderRecordParse, MalformedRecordsAreReadAsFarAsTheyAreSound) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> data;
-        std::vector<std::string> slots;
+        std::vector<std::string> orderIndex;
     };
     auto lying = [&](std::uint32_t size) {
         Bytes e = second;
@@ -109,19 +109,19 @@ TEST(OrderRecordParse, MalformedRecordsAreReadAsFarAsTheyAreSound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(LongNamesInSlotOrder(ParseOrderRecord(c.data)), c.slots);
+        EXPECT_EQ(LongNamesInSlotOrder(ParseOrderRecord(c.data)), c.orderIndex);
     }
 }
 
 // Structural promises every parse keeps, whatever the bytes.
 void ExpectSound(const OrderRecord& r) {
     std::uint32_t last = 0;
-    for (std::size_t i = 0; i < r.slots.size(); ++i) {
-        ASSERT_LT(r.slots[i].first, r.count);
-        ASSERT_LT(r.slots[i].second, r.entries.size());
-        ASSERT_EQ(r.entries[r.slots[i].second].position, r.slots[i].first);
-        if (i) ASSERT_GT(r.slots[i].first, last);
-        last = r.slots[i].first;
+    for (std::size_t i = 0; i < r.orderIndex.size(); ++i) {
+        ASSERT_LT(r.orderIndex[i].first, r.count);
+        ASSERT_LT(r.orderIndex[i].second, r.entries.size());
+        ASSERT_EQ(r.entries[r.orderIndex[i].second].position, r.orderIndex[i].first);
+        if (i) ASSERT_GT(r.orderIndex[i].first, last);
+        last = r.orderIndex[i].first;
     }
     ASSERT_LE(r.entries.size(), r.count);
 }
@@ -189,11 +189,11 @@ TEST(OrderRecordWrite, WrittenRecordsReadBackInTheirOrder) {
     for (const auto& items : cases) {
         const OrderRecord r = ParseOrderRecord(BuildOrderRecord(items));
         ASSERT_EQ(r.count, items.size());
-        ASSERT_EQ(r.slots.size(), items.size());
+        ASSERT_EQ(r.orderIndex.size(), items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const OrderEntry& e = r.entries[r.slots[i].second];
+            const OrderEntry& e = r.entries[r.orderIndex[i].second];
             SCOPED_TRACE(items[i].name.substr(0, 40));
-            EXPECT_EQ(r.slots[i].first, i);
+            EXPECT_EQ(r.orderIndex[i].first, i);
             EXPECT_EQ(e.longName, items[i].name);
             EXPECT_EQ(e.MayBeFolder(), items[i].folder);
             EXPECT_EQ(e.MayBeFile(), !items[i].folder);

@@ -27,6 +27,7 @@
 #include "app/qt/SelectLanguageDialog.h"
 #include "app/qt/SingleInstance.h"
 #include "base/AtomicFile.h"
+#include "favorites/qt/FavoritesMenus.h"
 #include "frame/qt/CMainFrame.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
@@ -264,6 +265,7 @@ void RaveloApp::CreateMainWindow() {
     frame_->External()->SetExcludedFolders({paths_.userFolder});
     frame_->Dispatcher().On(cmd::SelectLanguage, [this] { SelectLanguage(false); });
     frame_->RebuildMenus(language_);
+    frame_->StartFavorites(WithTrailingSlash(paths_.userFolder), registry_.get());
     if (SearchBar* search = SearchBar::Of(*frame_))
         search->LoadEngines(paths_.userFolder / "SearchEngine.ini");
     // The default placement is the whole screen from its top-left corner.
@@ -571,7 +573,6 @@ void RaveloApp::ShowSettingsNotice() {
 // and does nothing until its feature exists.
 void RaveloApp::CreateSharedPageObjects() {} // page script's external object, page drop target
 void RaveloApp::ShowLastVisitDialog() {}     // the session dialog offers LastVisit.ini
-void RaveloApp::OpenFavoritesFolder(const std::string&) {} // batch opening of a favorites folder
 void RaveloApp::OpenGroupFile(const std::string&) {}       // a saved group of pages
 void RaveloApp::LockPageWindow(CChildFrame*) {}            // locked page windows
 void RaveloApp::EnterAutoHide() {}                         // auto-hide display mode
@@ -598,7 +599,6 @@ void RaveloApp::BuildListMenus() {
     }
 }
 void RaveloApp::ShowMonitorWindow() {}         // the monitor window
-void RaveloApp::RebuildFavoritesMenus(int) {}  // favorites menus after a change
 void RaveloApp::SaveAndDestroyToolWindows() {} // collector, link list and monitor windows
 void RaveloApp::ReleaseHotKeyAndTrayIcon() {}  // the global hot key and the tray icon
 void RaveloApp::WriteSessionFiles() {}         // LastVisit.ini and LastClose.ini
@@ -665,6 +665,17 @@ int RunRavelo(int argc, char** argv) {
                      Qt::QueuedConnection);
     if (const auto code = ravelo.Start(args)) return *code;
     return app.exec();
+}
+
+// The startup folder's favorites, a few at a time (start mode 4).
+void RaveloApp::OpenFavoritesFolder(const std::string& folder) {
+    if (frame_ && frame_->Favorites() && !folder.empty())
+        frame_->Favorites()->OpenFolderBatch(folder);
+}
+
+// The favorites menus, bars and (kind 1) side bar again, after changes settled.
+void RaveloApp::RebuildFavoritesMenus(int kind) {
+    if (frame_ && frame_->Favorites()) frame_->Favorites()->Rebuild(kind);
 }
 
 } // namespace ravelo

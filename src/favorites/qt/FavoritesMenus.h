@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,6 +56,9 @@ class FavoritesMenus : public QObject {
     // The commands.
     void OpenFavorite(int command);
     void OpenFavoriteFile(const std::filesystem::path& file);
+    // Opens an address with a favorite's download bits (-1 none) and queued command (0 none):
+    // the outside handlers first, then the active page or a new page window.
+    void OpenFavoriteTarget(const FavoriteTarget& target);
     void OpenFolderBatch(const std::string& folder);
     void AddUrlHere(const std::string& folder);
     void ResetFavoritesOrder();
@@ -80,6 +84,8 @@ class FavoritesMenus : public QObject {
     std::string userFolder_;
     FavoritesMenuModel model_;
     std::uint64_t generation_ = 0; // menus of an older build fill nothing
+    QPointer<QMenu> rootMenu_;     // the "F&avorites" menu the fill is connected to
+    bool failureShown_ = false;
 };
 
 } // namespace ravelo

@@ -142,6 +142,7 @@ void CMainFrame::RegisterCommands() {
     RegisterUrlCommands();
     RegisterPopupCommands();
     RegisterDownloadCommands();
+    RegisterFavoritesCommands();
 }
 
 QString CMainFrame::Text(int stringId) const {
@@ -161,6 +162,7 @@ void CMainFrame::BuildMenuBar() {
                     [this, window] { RebuildWindowMenu(window); });
     }
     WatchShowImagesRightClick();
+    RefillFavoritesMenu();
     UpdateCommandStates();
 }
 

@@ -40,6 +40,8 @@ class RequestInterceptor;
 class IniFile;
 class PopupBlocker;
 class PopupShell;
+class FavoritesMenus;
+class RegistryStore;
 
 class ActionRegistry;
 class AddressBar;
@@ -58,6 +60,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
     friend class PageWindowHost;
     friend class MainPopupShell;
+    friend class FavoritesMenus;
 
   public:
     // OpenPage navigate modes and page kinds.
@@ -268,11 +271,18 @@ class CMainFrame : public QMainWindow {
     void ShowOptionsDialog();
 
     void CreateExternalBridge(); // CMainFrameExternal.cpp
+    void RegisterFavoritesCommands(); // CMainFrameFavorites.cpp
+    void RefillFavoritesMenu();       // after the menu bar was built again
 
   public:
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
     void FillUpMenu(QMenu* menu);
     ShellOpen* Shell() const { return shell_.get(); }
+    // The favorites menus (CMainFrameFavorites.cpp): StartFavorites builds them the first time.
+    FavoritesMenus* Favorites() const { return favorites_; }
+    void StartFavorites(const std::string& userFolder, RegistryStore* registry);
+    // Offers an address to the outside handlers (downloads, FTP, folders); true when taken.
+    bool OfferOutside(std::string& url, bool ctrl);
 
   private:
     void RefreshTitle();
@@ -332,6 +342,7 @@ class CMainFrame : public QMainWindow {
     bool sessionDirty_ = false;
     bool secureShown_ = false; // the secure-page indicator
     std::unique_ptr<ShellOpen> shell_; // folders, FTP URLs and programs go to the desktop
+    FavoritesMenus* favorites_ = nullptr; // a child of the window
     std::vector<std::string> upMenuUrls_; // the Up drop-down's entries while it is shown
     QToolBar* navigationBar_ = nullptr;
     bool historyMenuBack_ = true; // which list the history drop-down shows
