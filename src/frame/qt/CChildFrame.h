@@ -38,6 +38,7 @@ class CChildFrame : public QMdiSubWindow {
     const QString& Title() const { return title_; }
     QString ShownTitle() const;
     void SetFixedTitle(const QString& title);
+    const QString& FixedTitle() const { return fixedTitle_; }
     // The page's title as the view reports it; captionToo: the window text follows it.
     void SetPageTitle(const QString& title, bool captionToo);
     // The protection password's digest (never the password itself).

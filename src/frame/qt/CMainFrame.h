@@ -40,6 +40,7 @@ class RequestInterceptor;
 class IniFile;
 class PopupBlocker;
 class PopupShell;
+class FavoritesUi;
 class FavoritesMenus;
 class RegistryStore;
 
@@ -60,6 +61,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
     friend class PageWindowHost;
     friend class MainPopupShell;
+    friend class FavoritesUi;
     friend class FavoritesMenus;
 
   public:
@@ -278,6 +280,8 @@ class CMainFrame : public QMainWindow {
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
     void FillUpMenu(QMenu* menu);
     ShellOpen* Shell() const { return shell_.get(); }
+    // The favorites bars, side bar and dialogs (nullptr until the favorites menus exist).
+    FavoritesUi* FavoritesParts() const { return favoritesUi_; }
     // The favorites menus (CMainFrameFavorites.cpp): StartFavorites builds them the first time.
     FavoritesMenus* Favorites() const { return favorites_; }
     void StartFavorites(const std::string& userFolder, RegistryStore* registry);
@@ -346,6 +350,7 @@ class CMainFrame : public QMainWindow {
     std::vector<std::string> upMenuUrls_; // the Up drop-down's entries while it is shown
     QToolBar* navigationBar_ = nullptr;
     bool historyMenuBack_ = true; // which list the history drop-down shows
+    FavoritesUi* favoritesUi_ = nullptr; // a child of the window
 };
 
 } // namespace ravelo
