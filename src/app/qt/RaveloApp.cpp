@@ -29,6 +29,7 @@
 #include "base/AtomicFile.h"
 #include "favorites/qt/FavoritesMenus.h"
 #include "frame/qt/CMainFrame.h"
+#include "groups/GroupList.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "platform/qt/SignalWatcher.h"
 #include "urlbar/qt/AddressBar.h"
@@ -573,7 +574,10 @@ void RaveloApp::ShowSettingsNotice() {
 // and does nothing until its feature exists.
 void RaveloApp::CreateSharedPageObjects() {} // page script's external object, page drop target
 void RaveloApp::ShowLastVisitDialog() {}     // the session dialog offers LastVisit.ini
-void RaveloApp::OpenGroupFile(const std::string&) {}       // a saved group of pages
+// The startup group; a name that is no group file's opens nothing.
+void RaveloApp::OpenGroupFile(const std::string& file) {
+    if (frame_ && IsValidGroupName(settings_.StartGroup)) frame_->OpenGroupFile(file);
+}
 void RaveloApp::LockPageWindow(CChildFrame*) {}            // locked page windows
 void RaveloApp::EnterAutoHide() {}                         // auto-hide display mode
 void RaveloApp::EnterFullScreen() {}                       // full-screen display mode
@@ -592,6 +596,7 @@ void RaveloApp::RegisterNamespaceHandler() {
 void RaveloApp::StartTrafficCounters() {}      // status bar traffic figures
 // Proxy, group and search-engine menus; the keyword box lists the history, its newest first.
 void RaveloApp::BuildListMenus() {
+    frame_->RebuildGroupsMenu();
     if (SearchBar* search = SearchBar::Of(*frame_)) {
         search->ShowHistory();
         if (!settings_.SearchKeywords.empty())

@@ -142,6 +142,7 @@ void CMainFrame::RegisterCommands() {
     RegisterUrlCommands();
     RegisterPopupCommands();
     RegisterDownloadCommands();
+    RegisterGroupCommands();
     RegisterFavoritesCommands();
 }
 
@@ -162,6 +163,7 @@ void CMainFrame::BuildMenuBar() {
                     [this, window] { RebuildWindowMenu(window); });
     }
     WatchShowImagesRightClick();
+    RefillGroupsMenu();
     RefillFavoritesMenu();
     UpdateCommandStates();
 }

@@ -40,6 +40,7 @@ class RequestInterceptor;
 class IniFile;
 class PopupBlocker;
 class PopupShell;
+class GroupsShell;
 class FavoritesUi;
 class FavoritesMenus;
 class RegistryStore;
@@ -61,6 +62,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
     friend class PageWindowHost;
     friend class MainPopupShell;
+    friend class GroupsShell;
     friend class FavoritesUi;
     friend class FavoritesMenus;
 
@@ -273,6 +275,9 @@ class CMainFrame : public QMainWindow {
     void ShowOptionsDialog();
 
     void CreateExternalBridge(); // CMainFrameExternal.cpp
+    void RegisterGroupCommands();                             // CMainFrameGroups.cpp
+    void FillTabGroupMenu(QMenu* tabMenu, CChildFrame* page); // the tab menu's "Add to &Group"
+    void RefillGroupsMenu(); // after the menu bar was built again
     void RegisterFavoritesCommands(); // CMainFrameFavorites.cpp
     void RefillFavoritesMenu();       // after the menu bar was built again
 
@@ -280,6 +285,10 @@ class CMainFrame : public QMainWindow {
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
     void FillUpMenu(QMenu* menu);
     ShellOpen* Shell() const { return shell_.get(); }
+    // Groups (CMainFrameGroups.cpp): the Groups menus read again, a group file opened.
+    void RebuildGroupsMenu();
+    void OpenGroupFile(const std::string& file);
+    GroupsShell* Groups() const { return groups_; }
     // The favorites bars, side bar and dialogs (nullptr until the favorites menus exist).
     FavoritesUi* FavoritesParts() const { return favoritesUi_; }
     // The favorites menus (CMainFrameFavorites.cpp): StartFavorites builds them the first time.
@@ -350,6 +359,7 @@ class CMainFrame : public QMainWindow {
     std::vector<std::string> upMenuUrls_; // the Up drop-down's entries while it is shown
     QToolBar* navigationBar_ = nullptr;
     bool historyMenuBack_ = true; // which list the history drop-down shows
+    GroupsShell* groups_ = nullptr; // a child of the window
     FavoritesUi* favoritesUi_ = nullptr; // a child of the window
 };
 
