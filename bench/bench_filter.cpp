@@ -69,7 +69,7 @@ void BM_ContentIndexBuild(benchmark::State& state) {
     state.counters["patterns"] = static_cast<double>(lists.urlFilter.size());
     state.counters["index_MB"] =
         static_cast<double>(f.MemoryBytes() + lists.ContentExceptionTable().MemoryBytes()) / 1e6;
-    state.counters["by_word"] = static_cast<double>(st.byWord);
+    state.counters["by_host"] = static_cast<double>(st.byHost);
     state.counters["by_gram8"] = static_cast<double>(st.byGram8);
     state.counters["by_gram4"] = static_cast<double>(st.byGram4);
     state.counters["by_gram3"] = static_cast<double>(st.byGram3);

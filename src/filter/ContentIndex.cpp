@@ -6,13 +6,17 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ravelo {
 
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::size_t kNoDot = ~std::size_t{0};
 
 inline std::uint32_t Load4(const char* p) {
     std::uint32_t g;
@@ -41,6 +45,10 @@ inline std::uint32_t SlotHash(std::uint64_t g) {
 inline std::uint32_t Fold(std::uint64_t g) {
     return static_cast<std::uint32_t>(g ^ (g >> 32));
 }
+// The gate is tested at every place of a URL: one multiply.
+inline std::uint32_t GateHash(std::uint32_t g) {
+    return g * 0x9E3779B1u;
+}
 inline std::uint32_t BitHash(std::uint32_t g) {
     return (g ^ (g >> 15)) * 0x85EBCA77u;
 }
@@ -48,17 +56,6 @@ inline std::uint32_t BitHash(std::uint32_t g) {
 inline std::uint32_t CountHash(std::uint64_t g, std::uint32_t len) {
     return static_cast<std::uint32_t>(((g ^ (std::uint64_t{len} << 59)) * 0xC2B2AE3D27D4EB4Full) >>
                                       32);
-}
-
-// Words are the runs of letters and digits; everything else separates them.
-constexpr auto kWordByte = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    return t;
-}();
-inline bool IsWordByte(char c) {
-    return kWordByte[static_cast<unsigned char>(c)];
 }
 
 inline std::uint64_t WordStep(std::uint64_t h, char c) {
@@ -69,40 +66,6 @@ inline std::uint64_t WordFinish(std::uint64_t h) {
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
-}
-
-// Keys of whole words: a word itself, or the first or last four bytes of a word.
-inline std::uint64_t WordKey(char tag, std::string_view bytes) {
-    std::uint64_t h = WordStep(kWordSeed, tag);
-    for (char c : bytes)
-        h = WordStep(h, c);
-    return WordFinish(h);
-}
-
-// Calls f(key) for what each run of word bytes in a segment says about the words of any URL the
-// pattern matches. A run bounded on both sides (by separators inside the segment, by the URL's
-// start for the first segment, by its end for the last one) is a whole word of the URL; bounded
-// on the left only, the URL has a word that begins with it; on the right only, one that ends
-// with it.
-template <class F> void ForEachWordKey(std::string_view seg, bool first, bool last, F&& f) {
-    std::size_t i = 0;
-    while (i < seg.size()) {
-        if (!IsWordByte(seg[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t b = i;
-        while (i < seg.size() && IsWordByte(seg[i]))
-            ++i;
-        bool left = b > 0 || first, right = i < seg.size() || last;
-        std::string_view run = seg.substr(b, i - b);
-        if (left && right)
-            f(WordKey('w', run));
-        else if (left && run.size() >= 4)
-            f(WordKey('p', run.substr(0, 4)));
-        else if (right && run.size() >= 4)
-            f(WordKey('s', run.substr(run.size() - 4)));
-    }
 }
 
 std::uint32_t BitsFor(std::size_t n) {
@@ -142,6 +105,56 @@ std::string_view HostOfPattern(std::string_view p, bool& afterScheme) {
     return h.find_first_of("*/") == std::string_view::npos ? h : std::string_view{};
 }
 
+// First place at or after `pos` where `seg` (not empty) stands in `url`. Sixteen places at a
+// time are tested for the segment's first and last byte before any comparison.
+inline std::size_t FindSegment(std::string_view url, std::string_view seg, std::size_t pos) {
+    const std::size_t m = seg.size(), n = url.size();
+    if (m > n || pos > n - m) return std::string_view::npos;
+    const char* u = url.data();
+    const char* s = seg.data();
+    if (m == 1) {
+        const void* at = std::memchr(u + pos, s[0], n - pos);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - u)
+                  : std::string_view::npos;
+    }
+    const std::size_t last = n - m; // last place a match may begin
+    std::size_t i = pos;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(s[0]), end = _mm_set1_epi8(s[m - 1]);
+    for (; i + 15 <= last; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
+        while (mask) {
+            std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(u + at + 1, s + 1, m - 2) == 0) return at;
+            mask &= mask - 1;
+        }
+    }
+    // The places left, fewer than 16: one more block that ends at the last place, without the
+    // places already looked at.
+    if (i <= last && last >= 15) {
+        const std::size_t j = last - 15;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
+        mask &= ~0u << (i - j);
+        while (mask) {
+            std::size_t at = j + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(u + at + 1, s + 1, m - 2) == 0) return at;
+            mask &= mask - 1;
+        }
+        return std::string_view::npos;
+    }
+#endif
+    for (; i <= last; ++i)
+        if (u[i] == s[0] && u[i + m - 1] == s[m - 1] && std::memcmp(u + i + 1, s + 1, m - 2) == 0)
+            return i;
+    return std::string_view::npos;
+}
+
 // The content rule, with the cheap anchored tests first: the tail is compared with the URL's end
 // regardless of what the middle matched, so testing it early changes no answer.
 bool ContentMatch(std::string_view p, std::string_view url) {
@@ -159,7 +172,7 @@ bool ContentMatch(std::string_view p, std::string_view url) {
     for (std::size_t from = firstStar + 1; from < lastStar;) {
         std::size_t next = p.find('*', from);
         if (next > from) {
-            std::size_t at = url.find(p.substr(from, next - from), pos);
+            std::size_t at = FindSegment(url, p.substr(from, next - from), pos);
             if (at == std::string_view::npos) return false;
             pos = at + (next - from);
         }
@@ -168,10 +181,24 @@ bool ContentMatch(std::string_view p, std::string_view url) {
     return true;
 }
 
-// One of 96 bits for a 3-byte gram.
-inline void SetGramBit(std::uint32_t* bits, std::uint32_t gram) {
-    std::uint32_t b = static_cast<std::uint32_t>((std::uint64_t{gram * 0x9E3779B1u} * 96) >> 32);
-    bits[b >> 5] |= std::uint32_t{1} << (b & 31);
+// URL bytes [at, at + len) equal the first len (at most 8) bytes of `bytes`.
+inline bool BytesAt(const char* u, std::size_t n, std::size_t at, std::uint64_t bytes,
+                    std::size_t len) {
+    if (len == 0) return true;
+    if (at + len > n) return false;
+    if (at + 8 <= n) {
+        std::uint64_t mask = len >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * len)) - 1;
+        return ((Load8(u + at) ^ bytes) & mask) == 0;
+    }
+    for (std::size_t k = 0; k < len; ++k)
+        if (static_cast<unsigned char>(u[at + k]) != ((bytes >> (8 * k)) & 0xFF)) return false;
+    return true;
+}
+
+inline std::uint64_t PackBytes(std::string_view b) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, b.data(), std::min<std::size_t>(b.size(), 8));
+    return v;
 }
 
 // Calls f(segment, isFirst, isLast) for each segment of a pattern cut at "*".
@@ -189,6 +216,83 @@ template <class F> void ForEachSegment(std::string_view p, F&& f) {
 }
 
 } // namespace
+
+std::uint64_t ContentHash(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
+    for (; n >= 8; p += 8, n -= 8) {
+        h = (h ^ Load8(p)) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (n > 0) {
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        h = (h ^ tail) * 0xBF58476D1CE4E5B9ull;
+    }
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+}
+
+void ExactUrlSet::Clear() {
+    arena_.clear();
+    arena_.shrink_to_fit();
+    begin_.clear();
+    begin_.shrink_to_fit();
+    slots_.clear();
+    slots_.shrink_to_fit();
+    shift_ = 32;
+}
+
+void ExactUrlSet::Build(std::vector<std::string> texts) {
+    Clear();
+    if (texts.empty()) return;
+    std::uint32_t bits = 4;
+    while ((std::size_t{1} << bits) < texts.size() * 2)
+        ++bits;
+    slots_.assign(std::size_t{1} << bits, {});
+    shift_ = 32 - bits;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t total = 0;
+    for (const std::string& t : texts)
+        total += t.size();
+    arena_.reserve(total);
+    begin_.reserve(texts.size() + 1);
+    begin_.push_back(0);
+    for (const std::string& t : texts) {
+        std::uint64_t h = ContentHash(t);
+        std::uint32_t check = static_cast<std::uint32_t>(h);
+        std::size_t at = static_cast<std::uint32_t>(h >> 32) >> shift_;
+        bool seen = false;
+        for (; slots_[at].id != kNone; at = (at + 1) & mask)
+            if (slots_[at].check == check && At(slots_[at].id) == t) {
+                seen = true;
+                break;
+            }
+        if (seen) continue;
+        slots_[at] = {check, static_cast<std::uint32_t>(begin_.size() - 1)};
+        arena_ += t;
+        begin_.push_back(static_cast<std::uint32_t>(arena_.size()));
+    }
+}
+
+bool ExactUrlSet::Contains(std::string_view text) const {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    std::uint64_t h = ContentHash(text);
+    std::uint32_t check = static_cast<std::uint32_t>(h);
+    for (std::size_t at = static_cast<std::uint32_t>(h >> 32) >> shift_;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.id == kNone) return false;
+        if (s.check == check && At(s.id) == text) return true;
+    }
+}
+
+std::size_t ExactUrlSet::MemoryBytes() const {
+    return arena_.capacity() + begin_.capacity() * sizeof(std::uint32_t) +
+           slots_.capacity() * sizeof(Slot);
+}
 
 template <class Key>
 const typename ContentIndex::GramTable<Key>::Slot*
@@ -228,8 +332,7 @@ void ContentIndex::Clear() {
     hosts_.clear();
     hosts_.shrink_to_fit();
     hostShift_ = 32;
-    words_ = {};
-    wordBits_ = {};
+    gate_ = {};
     gram8_ = {};
     gram4_ = {};
     gram3_ = {};
@@ -257,29 +360,9 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     const std::uint32_t n = static_cast<std::uint32_t>(patterns.size());
     stats_.patterns = n;
 
-    // How often each gram occurs over the whole set, estimated in a hashed array of saturating
-    // counters: a collision only makes a gram look more common, never changes an answer.
-    const std::uint32_t countBits = std::clamp<std::uint32_t>(BitsFor(total * 2), 12, 22);
-    std::vector<std::uint16_t> counts(std::size_t{1} << countBits, 0);
-    const std::uint32_t countShift = 32 - countBits;
-    auto countOf = [&](std::uint64_t g, std::uint32_t len) -> std::uint16_t& {
-        return counts[CountHash(g, len) >> countShift];
-    };
-    // Every key a segment can be filed under: whole words (kind 1), grams of 8 bytes, of 4 bytes
-    // in a segment shorter than 8, a 3-byte segment.
-    auto forEachKey = [](std::string_view seg, bool first, bool last, auto&& f) {
-        ForEachWordKey(seg, first, last, [&](std::uint64_t k) { f(k, 1u); });
-        for (std::size_t j = 0; j + 8 <= seg.size(); ++j)
-            f(Load8(seg.data() + j), 8u);
-        if (seg.size() >= 4 && seg.size() < 8)
-            for (std::size_t j = 0; j + 4 <= seg.size(); ++j)
-                f(Load4(seg.data() + j), 4u);
-        if (seg.size() == 3) f(Load3(seg.data()), 3u);
-    };
     // Byte-equal patterns are filed once: the answer is the same with one of them.
     enum Where : std::uint8_t {
         kHost,
-        kWord,
         kGram8,
         kGram4,
         kGram3,
@@ -291,36 +374,77 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     };
     std::vector<Where> where(n, kAlways);
     {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            if (!seen.insert(Pattern(i)).second) where[i] = kSame, ++stats_.duplicates;
+        std::vector<HostSlot> seen(std::size_t{1} << BitsFor(std::size_t{n} * 2));
+        const std::size_t mask = seen.size() - 1;
+        const std::uint32_t shift = 32 - BitsFor(std::size_t{n} * 2);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::string_view p = Pattern(i);
+            std::uint64_t h = ContentHash(p);
+            std::uint32_t check = static_cast<std::uint32_t>(h);
+            std::size_t at = static_cast<std::uint32_t>(h >> 32) >> shift;
+            for (; seen[at].id != kEmpty; at = (at + 1) & mask)
+                if (seen[at].check == check && Pattern(seen[at].id) == p) break;
+            if (seen[at].id != kEmpty)
+                where[i] = kSame, ++stats_.duplicates;
+            else
+                seen[at] = {check, i};
+        }
     }
+    std::uint32_t grammed = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         bool afterScheme = false;
-        if (where[i] != kSame && !HostOfPattern(Pattern(i), afterScheme).empty())
+        if (where[i] == kSame) continue;
+        if (!HostOfPattern(Pattern(i), afterScheme).empty())
             where[i] = kHost, ++stats_.byHost;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (where[i] == kSame || where[i] == kHost) continue;
-        ForEachSegment(Pattern(i), [&](std::string_view seg, bool first, bool last) {
-            forEachKey(seg, first, last, [&](std::uint64_t g, std::uint32_t kind) {
-                std::uint16_t& c = countOf(g, kind);
-                if (c != 0xFFFF) ++c;
-            });
-        });
+        else
+            ++grammed;
     }
 
-    // Where each pattern is filed: its rarest whole word or gram of 8 bytes (or of 4 bytes in a
-    // segment shorter than 8; on a tie a word, then the longer gram), else its rarest 3-byte
-    // segment, else the first byte of its first segment, else the last byte of its last segment;
-    // else it is always tried.
+    // How often each gram occurs over the patterns, estimated in a hashed array of saturating
+    // counters: a collision only makes a gram look more common, never changes an answer.
+    const std::uint32_t countBits = std::clamp<std::uint32_t>(BitsFor(total * 2), 12, 22);
+    std::vector<std::uint16_t> counts(std::size_t{1} << countBits, 0);
+    const std::uint32_t countShift = 32 - countBits;
+    auto countOf = [&](std::uint64_t g, std::uint32_t len) -> std::uint16_t& {
+        return counts[CountHash(g, len) >> countShift];
+    };
+    // Every key a segment can be filed under: its 8-byte grams, the 4-byte grams of a segment
+    // shorter than 8 (a longer one has an 8-byte gram at least as rare around each), a 3-byte
+    // segment.
+    auto forEachKey = [](std::string_view seg, auto&& f) {
+        for (std::size_t j = 0; j + 8 <= seg.size(); ++j)
+            f(Load8(seg.data() + j), 8u, j);
+        if (seg.size() >= 4 && seg.size() < 8)
+            for (std::size_t j = 0; j + 4 <= seg.size(); ++j)
+                f(Load4(seg.data() + j), 4u, j);
+        if (seg.size() == 3) f(Load3(seg.data()), 3u, std::size_t{0});
+    };
+    if (grammed > 0)
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (where[i] == kSame || where[i] == kHost) continue;
+            ForEachSegment(Pattern(i), [&](std::string_view seg, bool, bool) {
+                forEachKey(seg, [&](std::uint64_t g, std::uint32_t kind, std::size_t) {
+                    std::uint16_t& c = countOf(g, kind);
+                    if (c != 0xFFFF) ++c;
+                });
+            });
+        }
+
+    // Where each pattern is filed: its rarest gram of 8 bytes (or of 4 bytes in a segment shorter
+    // than 8; on a tie the longer gram), else the first byte of its first segment, else the last
+    // byte of its last segment, else its rarest 3-byte segment; else it is always tried.
     std::vector<std::uint64_t> key(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Where the chosen gram stands: its segment [segBegin, segEnd) and its place, in the arena.
+    struct KeyPlace {
+        std::uint32_t segBegin = 0, segEnd = 0, at = 0;
+    };
+    std::vector<KeyPlace> place(n);
+    for (std::uint32_t i = 0; i < n && grammed > 0; ++i) {
         if (where[i] == kSame || where[i] == kHost) continue;
-        // The best word key, the best gram and the best 3-byte segment, apart.
-        std::uint32_t bestWord = kNone, bestGram = kNone, best3 = kNone, gramLen = 0;
-        std::uint64_t wordKey = 0, gramKey = 0, key3 = 0;
+        std::uint32_t bestGram = kNone, best3 = kNone, gramLen = 0;
+        std::uint64_t gramKey = 0, key3 = 0;
+        KeyPlace gramPlace, place3;
+        const char* base = arena_.data();
         int firstByte = -1, lastByte = -1;
         bool anyLiteral = false;
         ForEachSegment(Pattern(i), [&](std::string_view seg, bool first, bool last) {
@@ -328,42 +452,32 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             anyLiteral = true;
             if (first) firstByte = static_cast<unsigned char>(seg.front());
             if (last && !first) lastByte = static_cast<unsigned char>(seg.back());
-            forEachKey(seg, first, last, [&](std::uint64_t g, std::uint32_t kind) {
+            const std::uint32_t segBegin = static_cast<std::uint32_t>(seg.data() - base);
+            const std::uint32_t segEnd = segBegin + static_cast<std::uint32_t>(seg.size());
+            forEachKey(seg, [&](std::uint64_t g, std::uint32_t kind, std::size_t j) {
                 std::uint32_t c = countOf(g, kind);
-                if (kind == 1) {
-                    if (c < bestWord) bestWord = c, wordKey = g;
-                } else if (kind == 3) {
-                    if (c < best3) best3 = c, key3 = g;
+                KeyPlace at{segBegin, segEnd, segBegin + static_cast<std::uint32_t>(j)};
+                if (kind == 3) {
+                    if (c < best3) best3 = c, key3 = g, place3 = at;
                 } else if (c < bestGram || (c == bestGram && kind > gramLen)) {
-                    bestGram = c, gramKey = g, gramLen = kind;
+                    bestGram = c, gramKey = g, gramLen = kind, gramPlace = at;
                 }
             });
         });
-        // A URL has far fewer words than grams, so a word is taken unless a gram is much rarer.
-        std::uint32_t bestLen = 0;
-        std::uint64_t bestKey = 0;
-        if (bestWord != kNone &&
-            (bestGram == kNone || bestWord <= 4 * static_cast<std::uint64_t>(bestGram) + 8))
-            bestLen = 1, bestKey = wordKey;
-        else if (bestGram != kNone)
-            bestLen = gramLen, bestKey = gramKey;
-        else if (best3 != kNone)
-            bestLen = 3, bestKey = key3;
         if (!anyLiteral) {
             where[i] = kAll;
             stats_.matchesAll = true;
-        } else if (bestLen == 1) {
-            where[i] = kWord, key[i] = bestKey, ++stats_.byWord;
-        } else if (bestLen == 8) {
-            where[i] = kGram8, key[i] = bestKey, ++stats_.byGram8;
-        } else if (bestLen == 4) {
-            where[i] = kGram4, key[i] = bestKey, ++stats_.byGram4;
-        } else if (bestLen == 3) {
-            where[i] = kGram3, key[i] = bestKey, ++stats_.byGram3;
+        } else if (bestGram != kNone && gramLen == 8) {
+            where[i] = kGram8, key[i] = gramKey, place[i] = gramPlace, ++stats_.byGram8;
+        } else if (bestGram != kNone) {
+            where[i] = kGram4, key[i] = gramKey, place[i] = gramPlace, ++stats_.byGram4;
         } else if (firstByte >= 0) {
+            // An anchored end is one look per URL; a 3-byte segment costs a pass over it.
             where[i] = kFirst, key[i] = static_cast<std::uint64_t>(firstByte), ++stats_.byFirstByte;
         } else if (lastByte >= 0) {
             where[i] = kLast, key[i] = static_cast<std::uint64_t>(lastByte), ++stats_.byLastByte;
+        } else if (best3 != kNone) {
+            where[i] = kGram3, key[i] = key3, place[i] = place3, ++stats_.byGram3;
         } else {
             where[i] = kAlways, ++stats_.alwaysTried;
         }
@@ -388,23 +502,39 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         }
     }
 
-    auto sizeBits = [](GramBits& b, std::size_t filed) {
+    auto sizeBits = [](GramBits& b, std::size_t filed, std::size_t perKey) {
         if (filed == 0 || !b.words.empty()) return;
-        std::uint32_t bits = std::clamp<std::uint32_t>(BitsFor(filed * 16), 6, 31);
+        std::uint32_t bits = std::clamp<std::uint32_t>(BitsFor(filed * perKey), 6, 31);
         b.words.assign((std::size_t{1} << bits) / 64, 0);
         b.shift = 32 - bits;
     };
-    sizeBits(wordBits_, stats_.byWord);
-    sizeBits(bits8_, stats_.byGram8);
-    sizeBits(bits4_, stats_.byGram4);
-    sizeBits(bits3_, stats_.byGram3);
+    sizeBits(gate_, stats_.byGram8 + stats_.byGram4, 16);
+    sizeBits(bits8_, stats_.byGram8, 16);
+    sizeBits(bits4_, stats_.byGram4, 16);
+    sizeBits(bits3_, stats_.byGram3, 16);
 
     auto posting = [&](std::uint32_t i) {
-        Posting post{i, {0, 0, 0}};
-        ForEachSegment(Pattern(i), [&](std::string_view seg, bool, bool) {
-            for (std::size_t j = 0; j + 3 <= seg.size(); ++j)
-                SetGramBit(post.grams, Load3(seg.data() + j));
-        });
+        Posting post{i, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::string_view pat = Pattern(i);
+        std::size_t firstStar = pat.find('*'), lastStar = pat.rfind('*');
+        post.headLen = static_cast<std::uint8_t>(std::min<std::size_t>(firstStar, 8));
+        post.head = PackBytes(pat.substr(0, post.headLen));
+        post.tailLen =
+            static_cast<std::uint8_t>(std::min<std::size_t>(pat.size() - lastStar - 1, 8));
+        post.tail = PackBytes(pat.substr(pat.size() - post.tailLen));
+        std::uint32_t keyLen = where[i] == kGram8   ? 8
+                               : where[i] == kGram4 ? 4
+                               : where[i] == kGram3 ? 3
+                                                    : 0;
+        if (keyLen == 0) return post;
+        const KeyPlace& k = place[i];
+        std::uint32_t from = std::max(k.segBegin, k.at >= 8 ? k.at - 8 : 0u);
+        std::uint32_t to = std::min(k.segEnd, k.at + keyLen + 8);
+        post.beforeLen = static_cast<std::uint8_t>(k.at - from);
+        post.before = PackBytes(std::string_view(arena_).substr(from, k.at - from));
+        post.afterLen = static_cast<std::uint8_t>(to - (k.at + keyLen));
+        post.after =
+            PackBytes(std::string_view(arena_).substr(k.at + keyLen, to - (k.at + keyLen)));
         return post;
     };
     // Gram tables: count per gram, offsets, then the postings in list order.
@@ -429,6 +559,10 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
                 s.start = 0;
                 ++stats_.gramKeys;
                 bits.Set(Fold(g));
+                if (w == kGram8 || w == kGram4) {
+                    std::uint32_t a = GateHash(static_cast<std::uint32_t>(g)) >> gate_.shift;
+                    gate_.words[a >> 6] |= std::uint64_t{1} << (a & 63);
+                }
             }
             ++s.count;
             slotOf[i] = static_cast<std::uint32_t>(at);
@@ -446,7 +580,6 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             postings_[s.start + s.count++] = posting(i);
         }
     };
-    buildTable(words_, kWord, stats_.byWord, wordBits_);
     buildTable(gram8_, kGram8, stats_.byGram8, bits8_);
     buildTable(gram4_, kGram4, stats_.byGram4, bits4_);
     buildTable(gram3_, kGram3, stats_.byGram3, bits3_);
@@ -507,45 +640,84 @@ inline bool ContentIndex::ProbeHost(std::uint64_t hash, std::string_view host,
 bool ContentIndex::MatchesHost(std::string_view url) const {
     const char* u = url.data();
     const std::size_t n = url.size();
-    std::size_t k = 0; // start of the current run
-    while (k < n) {
-        const void* slash = std::memchr(u + k, '/', n - k);
-        if (!slash) return false;
-        std::size_t j = static_cast<std::size_t>(static_cast<const char*>(slash) - u);
-        if (j > k) {
-            bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
-            const void* dot = std::memchr(u + k, '.', j - k);
-            if (dot || afterScheme) {
-                std::size_t stop =
-                    afterScheme ? k : static_cast<std::size_t>(static_cast<const char*>(dot) - u);
-                std::uint64_t h = kHostSeed;
-                for (std::size_t d = j; d-- > stop;) {
-                    if (u[d] == '.' && d + 1 < j &&
-                        ProbeHost(HostFinish(h, false), url.substr(d + 1, j - d - 1), false))
-                        return true;
-                    h = WordStep(h, u[d]);
-                }
-                if (afterScheme && ProbeHost(HostFinish(h, true), url.substr(k, j - k), true))
-                    return true;
-            }
+    // Each run ends at a "/" and starts after the one before; it is hashed back from its end to
+    // its first dot (or to its start, after "://").
+    auto run = [&](std::size_t k, std::size_t j, std::size_t dot) {
+        if (j <= k) return false;
+        bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
+        if (dot == kNoDot && !afterScheme) return false;
+        std::size_t stop = afterScheme ? k : dot;
+        std::uint64_t h = kHostSeed;
+        for (std::size_t d = j; d-- > stop;) {
+            if (u[d] == '.' && d + 1 < j &&
+                ProbeHost(HostFinish(h, false), url.substr(d + 1, j - d - 1), false))
+                return true;
+            h = WordStep(h, u[d]);
         }
-        k = j + 1;
+        return afterScheme && ProbeHost(HostFinish(h, true), url.substr(k, j - k), true);
+    };
+    std::size_t k = 0;        // start of the current run
+    std::size_t dot = kNoDot; // its first dot, once seen
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: bit masks of the slashes and the dots.
+    const __m128i slashes = _mm_set1_epi8('/'), dots = _mm_set1_epi8('.');
+    for (std::size_t base = 0; base < n; base += 16) {
+        __m128i v;
+        if (base + 16 <= n) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + base));
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, u + base, n - base);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        unsigned slash = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slashes)));
+        unsigned dotBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dots)));
+        while (slash) {
+            std::size_t j = base + static_cast<std::size_t>(std::countr_zero(slash));
+            slash &= slash - 1;
+            if (dot == kNoDot) {
+                // Dots of this block at or after the run's start and before the slash.
+                std::size_t from = k > base ? k - base : 0;
+                unsigned m = dotBits & ((1u << (j - base)) - 1) & (~0u << from);
+                if (m) dot = base + static_cast<std::size_t>(std::countr_zero(m));
+            }
+            if (run(k, j, dot)) return true;
+            k = j + 1;
+            dot = kNoDot;
+        }
+        if (dot == kNoDot) {
+            std::size_t from = k > base ? k - base : 0;
+            unsigned m = from < 16 ? dotBits & (~0u << from) : 0;
+            if (m) dot = base + static_cast<std::size_t>(std::countr_zero(m));
+        }
     }
     return false;
+#else
+    for (std::size_t j = 0; j < n; ++j) {
+        if (u[j] == '.') {
+            if (dot == kNoDot) dot = j;
+        } else if (u[j] == '/') {
+            if (run(k, j, dot)) return true;
+            k = j + 1;
+            dot = kNoDot;
+        }
+    }
+    return false;
+#endif
 }
 
 bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_view url,
-                          UrlGrams& grams) const {
-    if (count == 0) return false;
-    if (!grams.ready) {
-        for (std::size_t i = 0; i + 3 <= url.size(); ++i)
-            SetGramBit(grams.bits, Load3(url.data() + i));
-        grams.ready = true;
-    }
+                          std::size_t at, std::size_t keyLen) const {
+    const char* u = url.data();
+    const std::size_t n = url.size();
     for (std::uint32_t k = 0; k < count; ++k) {
         const Posting& p = run[k];
-        if ((p.grams[0] & ~grams.bits[0]) | (p.grams[1] & ~grams.bits[1]) |
-            (p.grams[2] & ~grams.bits[2]))
+        if (keyLen != 0 &&
+            (at < p.beforeLen || !BytesAt(u, n, at - p.beforeLen, p.before, p.beforeLen) ||
+             !BytesAt(u, n, at + keyLen, p.after, p.afterLen)))
+            continue;
+        if (!BytesAt(u, n, 0, p.head, p.headLen) ||
+            (p.tailLen != 0 && (n < p.tailLen || !BytesAt(u, n, n - p.tailLen, p.tail, p.tailLen))))
             continue;
         if (TryPattern(p.id, url)) return true;
     }
@@ -558,60 +730,46 @@ bool ContentIndex::Matches(std::string_view url) const {
     const std::size_t n = url.size();
     const char* u = url.data();
     const Posting* post = postings_.data();
-    UrlGrams grams;
-    auto tryRun = [&](const auto* s) { return TryRun(post + s->start, s->count, url, grams); };
-    if (!wordBits_.words.empty()) {
-        auto probe = [&](std::uint64_t k) {
-            if (!wordBits_.Test(Fold(k))) return false;
-            const auto* s = words_.Find(k);
-            return s && tryRun(s);
-        };
-        for (std::size_t i = 0; i < n;) {
-            if (!IsWordByte(u[i])) {
-                ++i;
-                continue;
-            }
-            std::size_t b = i;
-            std::uint64_t h = WordStep(kWordSeed, 'w');
-            for (; i < n && IsWordByte(u[i]); ++i)
-                h = WordStep(h, u[i]);
-            if (probe(WordFinish(h))) return true;
-            if (i - b >= 4 && (probe(WordKey('p', url.substr(b, 4))) ||
-                               probe(WordKey('s', url.substr(i - 4, 4)))))
-                return true;
-        }
-    }
-    if (!bits8_.words.empty()) {
-        for (std::size_t i = 0; i + 8 <= n; ++i) {
-            std::uint64_t g = Load8(u + i);
-            if (!bits8_.Test(Fold(g))) continue;
-            if (auto* s = gram8_.Find(g); s && tryRun(s)) return true;
-        }
-    }
-    if (!bits4_.words.empty()) {
+    auto tryRun = [&](const auto* s, std::size_t at, std::size_t keyLen) {
+        return TryRun(post + s->start, s->count, url, at, keyLen);
+    };
+    const bool any3 = !gram3_.Empty();
+    auto probe3 = [&](std::uint32_t g, std::size_t at) {
+        if (!bits3_.Test(g)) return false;
+        const auto* s = gram3_.Find(g);
+        return s && tryRun(s, at, 3);
+    };
+    if (!gate_.words.empty()) {
+        // Locals: the URL's bytes may alias anything, so members would be read again each place.
+        const std::uint64_t* gate = gate_.words.data();
+        const std::uint32_t gateShift = gate_.shift;
+        const bool any4 = !gram4_.Empty(), any8 = !gram8_.Empty();
         for (std::size_t i = 0; i + 4 <= n; ++i) {
             std::uint32_t g = Load4(u + i);
-            if (!bits4_.Test(g)) continue;
-            if (auto* s = gram4_.Find(g); s && tryRun(s)) return true;
+            std::uint32_t a = GateHash(g) >> gateShift;
+            if (!((gate[a >> 6] >> (a & 63)) & 1)) continue;
+            if (any4 && bits4_.Test(g))
+                if (auto* s = gram4_.Find(g); s && tryRun(s, i, 4)) return true;
+            if (any8 && i + 8 <= n) {
+                std::uint64_t g8 = Load8(u + i);
+                if (bits8_.Test(Fold(g8)))
+                    if (auto* s = gram8_.Find(g8); s && tryRun(s, i, 8)) return true;
+            }
         }
     }
-    if (!bits3_.words.empty()) {
-        for (std::size_t i = 0; i + 3 <= n; ++i) {
-            std::uint32_t g = Load3(u + i);
-            if (!bits3_.Test(g)) continue;
-            if (auto* s = gram3_.Find(g); s && tryRun(s)) return true;
-        }
+    if (any3) {
+        for (std::size_t i = 0; i + 3 <= n; ++i)
+            if (probe3(Load3(u + i), i)) return true;
     }
     if (n > 0 && !firstByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[0]);
-        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, grams))
-            return true;
+        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, 0, 0)) return true;
     }
     if (n > 0 && !lastByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[n - 1]);
-        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, grams)) return true;
+        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, 0, 0)) return true;
     }
-    return TryRun(post + alwaysStart_, alwaysCount_, url, grams);
+    return TryRun(post + alwaysStart_, alwaysCount_, url, 0, 0);
 }
 
 bool ContentIndex::MatchesPlain(std::string_view url) const {
@@ -622,10 +780,9 @@ bool ContentIndex::MatchesPlain(std::string_view url) const {
 
 std::size_t ContentIndex::MemoryBytes() const {
     auto vec = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(hosts_) + vec(words_.entries) +
-           vec(wordBits_.words) + vec(gram8_.entries) + vec(gram4_.entries) + vec(gram3_.entries) +
-           vec(bits8_.words) + vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) +
-           vec(lastByte_);
+    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(hosts_) + vec(gate_.words) +
+           vec(gram8_.entries) + vec(gram4_.entries) + vec(gram3_.entries) + vec(bits8_.words) +
+           vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) + vec(lastByte_);
 }
 
 } // namespace ravelo

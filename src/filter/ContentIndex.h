@@ -1,11 +1,12 @@
 #pragma once
 // Answers "does any of these content patterns match this lower-case URL" without trying every
 // pattern. Each non-empty segment of a matching pattern occurs in the URL, so every pattern is
-// filed under one rare key it shares with every URL it matches: a whole word (a run of letters
-// and digits that separators bound inside a segment), or an 8-, 4- or 3-byte gram of a segment.
-// A lookup walks the URL's words and rolls over its grams, and tries only the patterns filed
-// under keys it contains, with the content rule itself; a hash collision costs a try, never a
-// wrong answer.
+// filed under one rare key it shares with every URL it matches: an 8-byte gram of a segment, or a
+// 4-byte gram of a segment shorter than 8, or a 3-byte segment. A lookup rolls once over the
+// URL's 4-byte grams; a one-bit gate, set for every filed 4-byte gram and for the first four
+// bytes of every filed 8-byte gram, passes over most places without touching the tables, and
+// only the patterns filed under keys the URL contains are tried, with the content rule itself; a
+// hash collision costs a try, never a wrong answer.
 // Host patterns, "*://host/*" and "*.host/*" with a host free of "/", are filed by their host
 // string instead: a URL has such a host only between "://" and the next "/", or as a dot-bounded
 // tail of the text before a "/", so a lookup hashes those few strings once each.
@@ -19,6 +20,33 @@
 #include <vector>
 
 namespace ravelo {
+
+// A fast hash of a byte string (not for hostile collision resistance: callers compare bytes).
+std::uint64_t ContentHash(std::string_view bytes);
+
+// A set of strings in one arena with an open-addressing table of 8-byte slots: a lookup hashes
+// the text once and reads one string only when 32 bits of its hash agree.
+class ExactUrlSet {
+  public:
+    void Build(std::vector<std::string> texts); // duplicates are kept once
+    void Clear();
+    bool Contains(std::string_view text) const;
+    std::size_t Size() const { return begin_.empty() ? 0 : begin_.size() - 1; }
+    std::size_t MemoryBytes() const;
+
+  private:
+    struct Slot {
+        std::uint32_t check = 0;
+        std::uint32_t id = 0xFFFFFFFFu;
+    };
+    std::string_view At(std::uint32_t i) const {
+        return std::string_view(arena_).substr(begin_[i], begin_[i + 1] - begin_[i]);
+    }
+    std::string arena_;
+    std::vector<std::uint32_t> begin_;
+    std::vector<Slot> slots_;
+    std::uint32_t shift_ = 32;
+};
 
 class ContentIndex {
   public:
@@ -39,7 +67,6 @@ class ContentIndex {
         std::size_t patterns = 0;
         std::size_t duplicates = 0; // byte-equal to an earlier pattern: never tried
         std::size_t byHost = 0;     // "*://host/*" and "*.host/*"
-        std::size_t byWord = 0;
         std::size_t byGram8 = 0;
         std::size_t byGram4 = 0;
         std::size_t byGram3 = 0;
@@ -69,8 +96,8 @@ class ContentIndex {
         bool Empty() const { return entries.empty(); }
         const Slot* Find(Key gram) const;
     };
-    // One bit per hashed 4-byte (or 3-byte) gram that begins some filed gram: most grams of a
-    // URL are answered here without touching the tables.
+    // Two bits per hashed gram: most grams of a URL are answered here without touching the
+    // tables.
     struct GramBits {
         std::vector<std::uint64_t> words;
         std::uint32_t shift = 32;
@@ -86,18 +113,26 @@ class ContentIndex {
     bool ProbeHost(std::uint64_t hash, std::string_view host, bool afterScheme) const;
     bool MatchesHost(std::string_view url) const;
 
-    // A pattern filed under a key, with the 3-byte grams of its segments hashed into 96 bits:
-    // a URL lacking one of them cannot match, which is told without reading the pattern.
+    // A pattern filed under a gram, with up to 8 bytes of its segment before the gram and up to
+    // 8 after it: every place of the URL that holds the gram is looked at, and the pattern can
+    // match only if at one of them the segment's bytes around the gram are there too. Up to 8
+    // bytes of an anchored first segment and of an anchored last one must begin and end the URL.
+    // All of that is told without reading the pattern.
     struct Posting {
         std::uint32_t id;
-        std::uint32_t grams[3];
+        std::uint8_t beforeLen;
+        std::uint8_t afterLen;
+        std::uint8_t headLen;
+        std::uint8_t tailLen;
+        std::uint64_t before;
+        std::uint64_t after;
+        std::uint64_t head;
+        std::uint64_t tail;
     };
-    struct UrlGrams {
-        bool ready = false;
-        std::uint32_t bits[3] = {0, 0, 0};
-    };
-    bool TryRun(const Posting* run, std::uint32_t count, std::string_view url,
-                UrlGrams& grams) const;
+    // Tries the run's patterns for a gram of `keyLen` bytes found at `at` (keyLen 0: found by no
+    // place, every pattern is tried).
+    bool TryRun(const Posting* run, std::uint32_t count, std::string_view url, std::size_t at,
+                std::size_t keyLen) const;
     bool TryPattern(std::uint32_t id, std::string_view url) const;
 
     std::string arena_;                // every pattern, back to back
@@ -105,8 +140,9 @@ class ContentIndex {
     std::vector<Posting> postings_;
     std::vector<HostSlot> hosts_;
     std::uint32_t hostShift_ = 32;
-    GramTable<std::uint64_t> words_; // by the hash of a whole word
-    GramBits wordBits_;
+    // One bit per hashed 4-byte gram: every filed one and the first 4 bytes of every filed 8-byte
+    // gram. It is tested at every place of a URL.
+    GramBits gate_;
     GramTable<std::uint64_t> gram8_;
     GramTable<std::uint32_t> gram4_;
     GramBits bits8_;

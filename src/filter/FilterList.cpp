@@ -5,6 +5,7 @@
 #include "base/Utf8Text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ravelo {
 
@@ -88,37 +89,35 @@ FilterList LoadFilterSection(const IniFile& ini, std::string_view section,
 
 void ContentTable::Build(const FilterList& list) {
     Clear();
-    std::vector<std::string> wildcards;
+    std::vector<std::string> exact, wildcards;
     for (const std::string& p : list) {
         std::string key = ContentPatternKey(p);
         if (key.find('*') == std::string::npos)
-            exact_.insert(std::move(key));
+            exact.push_back(std::move(key));
         else
             wildcards.push_back(std::move(key));
     }
+    exact_.Build(std::move(exact));
     index_.Build(wildcards);
 }
 
 void ContentTable::Clear() {
-    exact_.clear();
+    exact_.Clear();
     index_.Clear();
 }
 
 bool ContentTable::Matches(std::string_view lowerUrl) const {
-    if (!exact_.empty() && exact_.find(lowerUrl) != exact_.end()) return true;
+    if (exact_.Contains(lowerUrl)) return true;
     return index_.Matches(lowerUrl);
 }
 
 bool ContentTable::MatchesPlain(std::string_view lowerUrl) const {
-    if (exact_.find(lowerUrl) != exact_.end()) return true;
+    if (exact_.Contains(lowerUrl)) return true;
     return index_.MatchesPlain(lowerUrl);
 }
 
 std::size_t ContentTable::MemoryBytes() const {
-    std::size_t bytes = exact_.bucket_count() * sizeof(void*);
-    for (const std::string& s : exact_)
-        bytes += sizeof(s) + 2 * sizeof(void*) + (s.capacity() > 15 ? s.capacity() + 1 : 0);
-    return bytes + index_.MemoryBytes();
+    return exact_.MemoryBytes() + index_.MemoryBytes();
 }
 
 // ---- FilterLists ----
@@ -197,11 +196,27 @@ bool FilterLists::InPopupList(std::string_view url) const {
 
 namespace {
 
-// The URL in lower case, in a buffer reused by the calling thread.
+// The URL in lower case, in a buffer reused by the calling thread; eight bytes at a time, only
+// the ASCII capitals change.
 std::string_view LowerInto(std::string& buffer, std::string_view url) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     buffer.resize(url.size());
-    for (std::size_t i = 0; i < url.size(); ++i)
-        buffer[i] = AsciiLower(url[i]);
+    const char* in = url.data();
+    char* out = buffer.data();
+    std::size_t i = 0;
+    for (; i + 8 <= url.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, in + i, 8);
+        std::uint64_t low7 = x & ~kHigh;
+        // High bit of a byte: its low seven bits are at least 'A', above 'Z'.
+        std::uint64_t fromA = low7 + (0x80 - 'A') * kOnes;
+        std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+        std::uint64_t upper = (fromA ^ pastZ) & ~x & kHigh;
+        x ^= upper >> 2; // 0x20 into each capital
+        std::memcpy(out + i, &x, 8);
+    }
+    for (; i < url.size(); ++i)
+        out[i] = AsciiLower(in[i]);
     return buffer;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 namespace ravelo {
@@ -52,19 +51,13 @@ class ContentTable {
     // The same answer by scanning every wildcard pattern in order (the reference).
     bool MatchesPlain(std::string_view lowerUrl) const;
 
-    std::size_t ExactCount() const { return exact_.size(); }
+    std::size_t ExactCount() const { return exact_.Size(); }
     // The wildcard patterns in list order, as the tables hold them.
     const ContentIndex& Index() const { return index_; }
     std::size_t MemoryBytes() const;
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_set<std::string, Hash, std::equal_to<>> exact_;
+    ExactUrlSet exact_;
     ContentIndex index_; // also holds the wildcard sequence
 };
 

@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
                  "patterns %zu (exact %zu, wildcard %zu), exceptions %zu, urls %zu, listed %zu\n"
                  "decision: median %.0f ns, p99 %.0f ns, max %.0f ns (one at a time, "
                  "lower-casing included)\n"
-                 "index: build %.1f ms, memory %.2f MB; filed by word %zu, 8-byte gram %zu, "
+                 "index: build %.1f ms, memory %.2f MB; filed by host %zu, 8-byte gram %zu, "
                  "4-byte gram %zu, 3-byte %zu, first byte %zu, last byte %zu, always tried %zu, "
                  "duplicates %zu\n"
                  "plain scan: median %.0f ns, p99 %.0f ns; %s (%zu of %zu differ)\n",
                  lists.urlFilter.size(), f.ExactCount(), f.Index().PatternCount(),
                  lists.urlUnFilter.size(), urls.size(), listed, pct(ns, 0.5), pct(ns, 0.99),
-                 pct(ns, 1.0), Ms(b1 - b0), static_cast<double>(memory) / 1e6, st.byWord,
+                 pct(ns, 1.0), Ms(b1 - b0), static_cast<double>(memory) / 1e6, st.byHost,
                  st.byGram8, st.byGram4, st.byGram3, st.byFirstByte, st.byLastByte, st.alwaysTried,
                  st.duplicates, pct(plainNs, 0.5), pct(plainNs, 0.99),
                  disagree ? "DISAGREES" : "agrees", disagree, urls.size());
