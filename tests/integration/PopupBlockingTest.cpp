@@ -5,8 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -21,8 +27,13 @@
 #include "app/Commands.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
+#include "app/qt/OptionsDialog.h"
+#include "base/IniFile.h"
 #include "filter/FilterList.h"
+#include "filter/qt/AddPopupFilterDialog.h"
 #include "filter/qt/PopupConfirmDialog.h"
+#include "filter/qt/PopupFilterPage.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "view/PageView.h"
@@ -86,8 +97,19 @@ class PopupBlockingTest : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
+    // Runs the event loop until done holds. Unlike a wait that sleeps between rounds of events,
+    // the engine's many small tasks run as fast as in the browser itself.
     static bool WaitFor(const std::function<bool()>& done, int ms = kTimeoutMs) {
-        return QTest::qWaitFor(done, ms);
+        if (done()) return true;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        poll.start(10);
+        loop.exec();
+        return done();
     }
     QString Url(const QString& path) const { return server_.Url(path).toString(); }
 
@@ -320,6 +342,28 @@ TEST_F(PopupBlockingTest, HostilePagesLeaveNoHiddenWindow) {
     EXPECT_EQ(questions_, 0);
 }
 
+// Each refused window is judged and counted; none gets a tab or stays behind hidden.
+TEST_F(PopupBlockingTest, AThousandWindowsFromOnePageLeaveNoExtraTab) {
+    settings_.NotConfirmPopupFilter = 1;
+    settings_.PlayPopupFilterSound = 0;
+    server_.Route("/flood.html",
+                  LoadPage("for(var i=0;i<1000;++i)window.open('/p1.html?'+i,'w'+i)"));
+    int tabsSeen = 0;
+    QObject::connect(frame_.get(), &CMainFrame::pageCountChanged,
+                     [&](int count) { tabsSeen = std::max(tabsSeen, count); });
+    CChildFrame* page = frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind,
+                                         Url(QStringLiteral("/flood.html")), nullptr, true);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(WaitFor([&] { return frame_->BlockedPopupCount() == 1000; }, 120000))
+        << frame_->BlockedPopupCount();
+    // The flooding page's own renderer stays busy for a while; the browser must not.
+    EXPECT_TRUE(WaitFor([&] { return OnlyTabsRemain(); }));
+    EXPECT_EQ(frame_->PageCount(), 1);
+    EXPECT_EQ(tabsSeen, 1);
+    ExpectResponsive();
+    EXPECT_EQ(questions_, 0);
+}
+
 TEST_F(PopupBlockingTest, ClickedWindowWithoutAUrlGetsItsTab) {
     server_.Route("/click.html", ClickPage("var w=window.open('');w.document.title='Written'"));
     CChildFrame* page = OpenLoaded(QStringLiteral("/click.html"));
@@ -328,6 +372,103 @@ TEST_F(PopupBlockingTest, ClickedWindowWithoutAUrlGetsItsTab) {
     EXPECT_TRUE(WaitFor([&] { return frame_->PageCount() == 2; }));
     EXPECT_TRUE(OnlyTabsRemain());
     EXPECT_EQ(frame_->BlockedPopupCount(), 0);
+}
+
+// Ctrl+Q on the page: the user edits the address into a pattern in the field that has the focus
+// and presses Return; the pattern is listed and the page closes.
+TEST_F(PopupBlockingTest, AddToPopupFilterListsTheTypedPatternAndClosesThePage) {
+    questionWatch_.stop();
+    CChildFrame* page = OpenLoaded(QStringLiteral("/p1.html"));
+    ASSERT_TRUE(page);
+    QPointer<CChildFrame> watched = page;
+    QString offered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<AddPopupFilterDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !offered.isEmpty()) return;
+        offered = dialog->UrlEdit()->text();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, QStringLiteral("*/p1*"));
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
+    answer.start(20);
+    page->View()->WebView()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !offered.isEmpty(); }));
+    EXPECT_EQ(offered, Url(QStringLiteral("/p1.html")));
+    ASSERT_FALSE(frame_->Filters().popFilter.empty());
+    EXPECT_EQ(frame_->Filters().popFilter.back(), "*/p1*");
+    EXPECT_TRUE(WaitFor([&] { return !watched; }));
+    EXPECT_EQ(frame_->PageCount(), 0);
+}
+
+// "Set Ad Filter..." shows the options dialog on the pop-up page; OK keeps what the user changed
+// there, Cancel nothing.
+TEST_F(PopupBlockingTest, PopupFilterPageOkStoresSwitchesListsAndLevel) {
+    questionWatch_.stop();
+    const auto fixture =
+        std::filesystem::temp_directory_path() /
+        ("ravelo-popup-page-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(fixture);
+    IniFile ini(fixture / "Ravelo.ini");
+    frame_->LoadFilterLists(fixture / "Filter.ini", &ini);
+    frame_->Filters().popFilter = {"*/ad*", "*/banner*"};
+    frame_->Filters().popUnFilter = {};
+
+    for (const bool ok : {false, true}) {
+        bool seen = false;
+        QTimer::singleShot(0, frame_.get(), [&] {
+            auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            // A failed check must not leave the modal dialog open.
+            const auto closer = std::shared_ptr<void>(nullptr, [dialog](void*) {
+                if (dialog->isVisible()) dialog->reject();
+            });
+            auto* page = qobject_cast<CPopupDlg*>(dialog->Page(str::PopupFilterPage));
+            ASSERT_TRUE(page);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            EXPECT_TRUE(page->isVisible()) << "the pop-up page comes first";
+            seen = true;
+            QListWidget* list = page->FilterEditor()->List();
+            ASSERT_EQ(list->count(), 2);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+            ASSERT_EQ(list->selectedItems().size(), 1);
+            QTest::mouseClick(
+                page->FilterEditor()->findChild<QPushButton*>(QStringLiteral("PopFilterDelete")),
+                Qt::LeftButton);
+            EXPECT_EQ(list->count(), 1);
+            QTest::mouseClick(page->KillListBox(), Qt::LeftButton, {},
+                              QPoint(8, page->KillListBox()->height() / 2));
+            EXPECT_FALSE(page->FilterEditor()->isEnabled()) << "the lists follow their switch";
+            page->LevelSlider()->setFocus();
+            QTest::keyClick(page->LevelSlider(), Qt::Key_Down); // towards "Loose"
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(buttons);
+            QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        frame_->Dispatcher().Execute(cmd::SetAdFilter);
+        ASSERT_TRUE(seen);
+        if (!ok) {
+            EXPECT_EQ(settings_.KillListWin, 1);
+            EXPECT_EQ(frame_->Filters().popFilter.size(), 2u);
+            EXPECT_EQ(settings_.PopupBound, 120);
+            continue;
+        }
+        EXPECT_EQ(settings_.KillListWin, 0);
+        EXPECT_EQ(settings_.PopupBound, 140);
+        EXPECT_EQ(frame_->Filters().popFilter, std::vector<std::string>{"*/banner*"});
+        EXPECT_EQ(IniFile(fixture / "Ravelo.ini").GetInt("Settings", "PopupBound", 0), 140);
+        // Filter.ini is written from a copy on a worker thread.
+        EXPECT_TRUE(WaitFor([&] {
+            return IniFile(fixture / "Filter.ini").GetString("PopFilter", "pop1", "") ==
+                   "*/banner*";
+        }));
+    }
+    std::filesystem::remove_all(fixture);
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 #include "filter/qt/PopupFilterPage.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/Language.h"
@@ -113,9 +111,9 @@ void PatternListEditor::Edit() {
 
 // ---- the page ----
 
-CPopupDlg::CPopupDlg(const Settings& settings, const FilterLists& lists, const Language& lang,
-                     QWidget* parent)
-    : QWidget(parent) {
+CPopupDlg::CPopupDlg(const Settings& settings, FilterLists& lists, std::filesystem::path filterFile,
+                     const Language& lang, QWidget* parent)
+    : OptionsPage(parent), lists_(lists), filterFile_(std::move(filterFile)) {
     setObjectName(QStringLiteral("PopupFilterPage"));
     killPop_ = Box(lang, str::EnableFilterPopupBox, kKillPop, settings.KillPop != 0, this);
     killAuto_ =
@@ -202,61 +200,27 @@ void CPopupDlg::UpdateEnabled() {
     exceptions_->setEnabled(list);
 }
 
-void CPopupDlg::Apply(Settings& settings, FilterLists& lists,
-                      const std::filesystem::path& filterFile,
-                      const std::function<void(const char* key, int value)>& writeNow) const {
+void CPopupDlg::Store(Settings& settings) {
     settings.KillPop = killPop_->isChecked() ? 1 : 0;
     settings.KillAutoWin = killAuto_->isChecked() ? 1 : 0;
     settings.KillDupWin = killDup_->isChecked() ? 1 : 0;
     settings.KillListWin = killList_->isChecked() ? 1 : 0;
-    const auto atOnce = [&](int& member, const char* key, int value) {
-        if (member == value) return;
-        member = value;
-        if (writeNow) writeNow(key, value);
-    };
-    atOnce(settings.NotConfirmPopupFilter, "NotConfirmPopupFilter", notConfirm_->isChecked());
-    atOnce(settings.PlayPopupFilterSound, "PlayPopupFilterSound", playSound_->isChecked());
-    atOnce(settings.FilterRefresh, "FilterRefresh", filterRefresh_->isChecked());
-    atOnce(settings.NotFilterClickDialog, "NotFilterClickDialog", notFilterClick_->isChecked());
-    atOnce(settings.PopupBound, "PopupBound", level_->value());
-    settings.MarkDirty();
+    settings.NotConfirmPopupFilter = notConfirm_->isChecked() ? 1 : 0;
+    settings.PlayPopupFilterSound = playSound_->isChecked() ? 1 : 0;
+    settings.FilterRefresh = filterRefresh_->isChecked() ? 1 : 0;
+    settings.NotFilterClickDialog = notFilterClick_->isChecked() ? 1 : 0;
+    settings.PopupBound = level_->value();
+}
 
+void CPopupDlg::Commit(Settings&) {
     const auto normalised = [](std::vector<std::string> items) {
         for (std::string& item : items)
             item = NormalizeForCompare(item);
         return items;
     };
-    lists.popFilter = normalised(filter_->Items());
-    lists.popUnFilter = normalised(exceptions_->Items());
-    if (!filterFile.empty()) lists.Save(FilterLists::kPopupKind, filterFile);
-}
-
-// ---- the options dialog, so far ----
-
-SetAdFilterDialog::SetAdFilterDialog(Settings& settings, FilterLists& lists, const Language& lang,
-                                     std::filesystem::path filterFile,
-                                     std::function<void(const char* key, int value)> writeNow,
-                                     QWidget* parent)
-    : QDialog(parent), settings_(settings), lists_(lists), filterFile_(std::move(filterFile)),
-      writeNow_(std::move(writeNow)) {
-    setObjectName(QStringLiteral("SetAdFilterDialog"));
-    setWindowTitle(Text(lang, str::OptionsCaption));
-    auto* pages = new QTabWidget(this);
-    page_ = new CPopupDlg(settings, lists, lang, pages);
-    pages->addTab(page_, Text(lang, str::PopupFilterPage));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages, 1);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    TranslateDialog(this, "DialogOptions", lang);
-    resize(640, 560);
-}
-
-void SetAdFilterDialog::accept() {
-    page_->Apply(settings_, lists_, filterFile_, writeNow_);
-    QDialog::accept();
+    lists_.popFilter = normalised(filter_->Items());
+    lists_.popUnFilter = normalised(exceptions_->Items());
+    if (!filterFile_.empty()) lists_.Save(FilterLists::kPopupKind, filterFile_);
 }
 
 } // namespace ravelo

@@ -1,13 +1,13 @@
 #pragma once
 // The "Popup Filter" option page (CPopupDlg): the pop-up switches, the pop-up filter and exception
 // lists with their editors, and the click-window slider. Translated through [DialogPopupFilter].
-// SetAdFilterDialog is the options dialog as far as it exists: this page, OK and Cancel.
-#include <QDialog>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "app/qt/OptionsDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,7 +38,7 @@ class PatternListEditor : public QWidget {
     QListWidget* list_ = nullptr;
 };
 
-class CPopupDlg : public QWidget {
+class CPopupDlg : public OptionsPage {
     Q_OBJECT
   public:
     // Control numbers of the language section.
@@ -58,13 +58,15 @@ class CPopupDlg : public QWidget {
         kNotFilterClickDialog,
     };
 
-    CPopupDlg(const Settings& settings, const FilterLists& lists, const Language& lang,
-              QWidget* parent = nullptr);
+    // lists: shown now, replaced by the page's items on OK and saved to filterFile (none: kept
+    // in memory only).
+    CPopupDlg(const Settings& edited, FilterLists& lists, std::filesystem::path filterFile,
+              const Language& lang, QWidget* parent = nullptr);
 
-    // OK of the options dialog: the switches into settings (those written at once through
-    // writeNow when changed), the lists replaced by the page's items and saved to filterFile.
-    void Apply(Settings& settings, FilterLists& lists, const std::filesystem::path& filterFile,
-               const std::function<void(const char* key, int value)>& writeNow) const;
+    // OK: the switches into the dialog's copy of the settings.
+    void Store(Settings& edited) override;
+    // After the options were written: the lists.
+    void Commit(Settings& current) override;
 
     QCheckBox* KillPopBox() const { return killPop_; }
     QCheckBox* KillListBox() const { return killList_; }
@@ -86,25 +88,8 @@ class CPopupDlg : public QWidget {
     QSlider* level_ = nullptr;
     PatternListEditor* filter_ = nullptr;
     PatternListEditor* exceptions_ = nullptr;
-};
-
-class SetAdFilterDialog : public QDialog {
-    Q_OBJECT
-  public:
-    SetAdFilterDialog(Settings& settings, FilterLists& lists, const Language& lang,
-                      std::filesystem::path filterFile,
-                      std::function<void(const char* key, int value)> writeNow,
-                      QWidget* parent = nullptr);
-    CPopupDlg* PopupPage() const { return page_; }
-
-    void accept() override;
-
-  private:
-    Settings& settings_;
     FilterLists& lists_;
     std::filesystem::path filterFile_;
-    std::function<void(const char*, int)> writeNow_;
-    CPopupDlg* page_ = nullptr;
 };
 
 } // namespace ravelo

@@ -272,7 +272,8 @@ class CMainFrame : public QMainWindow {
     void RegisterDownloadCommands();
     void UpdateDownloadCommandStates();
     void WatchShowImagesRightClick();
-    void ShowOptionsDialog();
+    // page: the title string of the page to show first (0: the first).
+    void ShowOptionsDialog(int page = 0);
 
     void CreateExternalBridge(); // CMainFrameExternal.cpp
     void RegisterGroupCommands();                             // CMainFrameGroups.cpp

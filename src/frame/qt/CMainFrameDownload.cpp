@@ -102,8 +102,9 @@ void CMainFrame::RegisterDownloadCommands() {
                       }});
 }
 
-void CMainFrame::ShowOptionsDialog() {
+void CMainFrame::ShowOptionsDialog(int page) {
     OptionsDialog dialog(settings_, settingsFile_, *language_, optionPages_, this);
+    if (page) dialog.ShowPage(page);
     dialog.exec();
     UpdateCommandStates();
 }

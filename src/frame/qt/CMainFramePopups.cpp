@@ -14,6 +14,7 @@
 #include "app/Commands.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
 #include "app/qt/MenuBuilder.h"
 #include "app/qt/QtText.h"
 #include "base/IniFile.h"
@@ -111,13 +112,11 @@ void CMainFrame::RegisterPopupCommands() {
     dispatcher_.On(cmd::AddToPopupFilter, [this] { AddToPopupFilter(ActivePage()); });
     dispatcher_.On(cmd::TabPopupFilter,
                    [this] { AddToPopupFilter(FrameOf(pages_.At(contextTab_))); });
-    dispatcher_.On(cmd::SetAdFilter, [this] {
-        SetAdFilterDialog dialog(
-            settings_, *filterLists_, *language_, filterFile_,
-            [this](const char* key, int value) { WriteSettingNow(key, value); }, this);
-        dialog.exec();
-        UpdateCommandStates();
-    });
+    dispatcher_.On(cmd::SetAdFilter, [this] { ShowOptionsDialog(str::PopupFilterPage); });
+    optionPages_.Add({20, str::PopupFilterPage, [this](const Settings& edited, QWidget* parent) {
+                          return new CPopupDlg(edited, *filterLists_, filterFile_, *language_,
+                                               parent);
+                      }});
 }
 
 void CMainFrame::AddFilterButton() {
