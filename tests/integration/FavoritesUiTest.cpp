@@ -37,6 +37,7 @@
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
 #include "frame/qt/CMainFrameFavoritesUi.h"
+#include "frame/qt/CTabBar.h"
 #include "platform/RegistryStore.h"
 #include "view/qt/BrowserEngine.h"
 
@@ -303,6 +304,54 @@ TEST_F(FavoritesUiTest, AddToFavoritesWritesTheCleanedNameIntoTheChosenFolder) {
     EXPECT_FALSE(fs::exists(base_ / "evil.url"));
     EXPECT_FALSE(fs::exists(fav_ / "..url"));
     EXPECT_EQ(settings_.FavoritesMenuDirty, 1);
+}
+
+TEST_F(FavoritesUiTest, TabMenuFavoriteAddsThePageOfThatTab) {
+    server_.Route(QStringLiteral("/other.html"), Page("Other"));
+    CChildFrame* first =
+        frame_->OpenPage(2, 2, QString::fromStdString(Url("/t.html")), nullptr, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return first->Title() == QLatin1String("a:b"); }));
+    CChildFrame* second =
+        frame_->OpenPage(2, 2, QString::fromStdString(Url("/other.html")), nullptr, true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return second->Title() == QLatin1String("Other"); }));
+    ASSERT_TRUE(frame_->SelectTab(frame_->FindTab(second)));
+
+    // Right click on the first tab, "&Send to", "Favorite...", Enter in the dialog.
+    CTabBar* strip = frame_->TabStrip();
+    ClickAt(strip, strip->TabRect(frame_->FindTab(first)).center(), Qt::RightButton);
+    QMenu* tabMenu = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (tabMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QAction* favorite = nullptr;
+    QMenu* sendTo = nullptr;
+    for (QAction* a : tabMenu->actions())
+        if (QMenu* sub = a->menu())
+            for (QAction* b : sub->actions())
+                if (b->property("commandId").toInt() == cmd::TabFavorite)
+                    favorite = b, sendTo = sub;
+    ASSERT_NE(favorite, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, frame_.get(), [&] {
+        AddFavoriteDialog* dialog = nullptr;
+        WaitFor([&] {
+            return (dialog = qobject_cast<AddFavoriteDialog*>(QApplication::activeModalWidget()));
+        });
+        if (!dialog || !QTest::qWaitForWindowActive(dialog)) return;
+        seen = true;
+        EXPECT_EQ(dialog->NameEdit()->text(), QStringLiteral("a_b"));
+        QTest::keyClick(KeyTarget(), Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    tabMenu->setActiveAction(sendTo->menuAction());
+    ASSERT_TRUE(WaitFor([&] { return sendTo->isVisible(); }));
+    sendTo->setActiveAction(favorite);
+    QTest::keyClick(sendTo, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return seen; }));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(fav_ / "a_b.url"); }));
+    EXPECT_EQ(IniFile(fav_ / "a_b.url").GetString("InternetShortcut", "URL"), Url("/t.html"));
+    EXPECT_FALSE(fs::exists(fav_ / "Other.url"));
 }
 
 TEST_F(FavoritesUiTest, OrganizeMoveUpWritesTheOrderTheMenuFollows) {

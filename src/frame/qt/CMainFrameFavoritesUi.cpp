@@ -84,7 +84,11 @@ void FavoritesUi::RegisterCommands() {
     dispatcher.On(cmd::ViewFavoritesSideBar,
                   [this] { ShowSideBar(!sideBar_ || sideBar_->isHidden()); });
     dispatcher.On(cmd::AddToFavorites, [this] { AddToFavorites(frame_.ActivePage()); });
-    dispatcher.On(cmd::TabFavorite, [this] { AddToFavorites(frame_.ReferencePage()); });
+    // The tab menu's entry: the page of the tab the menu was opened on.
+    dispatcher.On(cmd::TabFavorite, [this] {
+        CChildFrame* page = frame_.FrameOf(frame_.pages_.At(frame_.contextTab_));
+        AddToFavorites(page ? page : frame_.ActivePage());
+    });
     dispatcher.On(cmd::OrganizeFavorites, [this] { OrganizeFavorites(); });
 }
 
