@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -418,6 +420,43 @@ TEST_F(FavoritesUiTest, SideBarRenamesTheFileInPlaceAndMarksTheStartupFolder) {
     ASSERT_NE(folderMenu, nullptr);
     EXPECT_EQ(ItemOf(folderMenu, 2)->text(), QStringLiteral("Unset Startup Folder"));
     folderMenu->close();
+}
+
+TEST_F(FavoritesUiTest, SideBarDropOntoAFolderMovesTheFile) {
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ViewFavoritesSideBar));
+    FavoritesSideBar* side = Ui().SideBar();
+    ASSERT_NE(side, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return side->isVisible(); }));
+    FavoritesTree* tree = side->Tree();
+    QTreeWidgetItem* news = TopLevel(tree, QStringLiteral("News"));
+    ASSERT_NE(news, nullptr);
+    // What a drag of "b" carries, released over "News" where the viewport draws it.
+    const auto drop = [&](const fs::path& entry, QTreeWidgetItem* onto) {
+        QMimeData data;
+        data.setData(QStringLiteral("application/x-ravelo-favorite-path"),
+                     QByteArray::fromStdString(entry.string()));
+        const QPoint at = tree->visualItemRect(onto).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        QDropEvent release(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &release);
+    };
+    drop(fav_ / "b.url", news);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(fav_ / "News" / "b.url"); }));
+    EXPECT_FALSE(fs::exists(fav_ / "b.url"));
+    EXPECT_EQ(settings_.FavoritesMenuDirty, 2);
+    EXPECT_EQ(TopLevelTexts(tree), (QStringList{"Links", "News", "A"}));
+
+    // A path from outside the favorites folder is never moved in.
+    const fs::path stranger = base_ / "stranger.url";
+    std::ofstream(stranger) << "[InternetShortcut]\nURL=http://x/\n";
+    settings_.FavoritesMenuDirty = 0;
+    drop(stranger, TopLevel(tree, QStringLiteral("News")));
+    EXPECT_TRUE(fs::exists(stranger));
+    EXPECT_FALSE(fs::exists(fav_ / "News" / "stranger.url"));
+    EXPECT_EQ(settings_.FavoritesMenuDirty, 0);
 }
 
 TEST_F(FavoritesUiTest, RightClickOnAFavoritesMenuItemDeletesItsFile) {

@@ -230,15 +230,17 @@ fs::path FavoritesTree::DropFolder(const QPoint& pos) const {
     return FolderOf(target);
 }
 
+// Entries of a favorites tree are dragged by path; whatever path a drop names, the move
+// itself refuses anything from outside the favorites folder.
 void FavoritesTree::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source() == this && event->mimeData()->hasFormat(QString::fromLatin1(kEntryMime)))
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kEntryMime)))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void FavoritesTree::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() != this) {
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(kEntryMime))) {
         event->ignore();
         return;
     }
@@ -250,7 +252,6 @@ void FavoritesTree::dropEvent(QDropEvent* event) {
     // The tree never rearranges itself: the file moves, and the tree lists it again.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    if (event->source() != this) return;
     const QByteArray raw = event->mimeData()->data(QString::fromLatin1(kEntryMime));
     if (raw.isEmpty()) return;
     const fs::path entry(std::string(raw.constData(), static_cast<std::size_t>(raw.size())));
