@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the default skin's tab images (TaskBar.bmp, 11 images), the main window's animation
-strip (MainAnimIcon.bmp, 8 frames) and the Go button (Go.bmp, 1 image): 16x16 images side by
+strip (MainAnimIcon.bmp, 8 frames), the Go button (Go.bmp, 1 image) and the search bar
+(SearchBar.bmp, 4 images: search, keyword, highlight, find): 16x16 images side by
 side, 24-bit BMP, magenta (0xFF00FF) for transparent. The shapes are the same recipes the program draws when a skin has
 no strip of its own (src/frame/qt/TabImages.cpp). Standard library only.
 
@@ -146,6 +147,30 @@ def go_image():
     return c
 
 
+def search_bar_images():
+    """Search: a magnifier; keyword: a text line; highlight: a marker stroke; find: a magnifier
+    over a page."""
+    search = Canvas()
+    search.disc(6.5, 6.5, 5.5, 0x2060A0)
+    search.disc(6.5, 6.5, 4, CLEAR)
+    search.line(10, 10, 14.5, 14.5, 2.5, 0x2060A0)
+    keyword = Canvas()
+    keyword.rect(1, 4, 14, 8, 0x808080)
+    keyword.rect(2, 5, 12, 6, 0xFFFFFF)
+    keyword.rect(3, 7, 6, 2, 0x202020)
+    highlight = Canvas()
+    highlight.rect(1, 10, 14, 4, 0xFFE000)
+    highlight.line(4, 11, 11, 3, 3, 0xD08000)
+    highlight.polygon([(2.5, 13), (3, 10), (5.5, 12)], 0x202020)
+    find = Canvas()
+    find.rect(1, 1, 10, 13, 0x808080)
+    find.rect(2, 2, 8, 11, 0xFFFFFF)
+    find.disc(9.5, 9.5, 4, 0x2060A0)
+    find.disc(9.5, 9.5, 2.6, 0xFFFFFF)
+    find.line(12, 12, 15, 15, 2, 0x2060A0)
+    return [search, keyword, highlight, find]
+
+
 def write_bmp(path, images):
     width, height = SIZE * len(images), SIZE
     row_bytes = (width * 3 + 3) & ~3
@@ -171,6 +196,7 @@ def main():
     write_bmp(os.path.join(out, "TaskBar.bmp"), [tab_image(i) for i in range(11)])
     write_bmp(os.path.join(out, "MainAnimIcon.bmp"), [anim_frame(i) for i in range(8)])
     write_bmp(os.path.join(out, "Go.bmp"), [go_image()])
+    write_bmp(os.path.join(out, "SearchBar.bmp"), search_bar_images())
 
 
 if __name__ == "__main__":

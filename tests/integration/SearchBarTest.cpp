@@ -39,6 +39,7 @@
 #include "base/IniFile.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
+#include "frame/qt/TabImages.h"
 #include "urlbar/SearchEngines.h"
 #include "urlbar/qt/AddressBar.h"
 #include "urlbar/qt/SearchBar.h"
@@ -279,6 +280,33 @@ TEST_F(SearchBarTest, HistoryKeepsTwentyKeysNewestFirst) {
     frame_->Dispatcher().Execute(cmd::CleanTypedSearch);
     EXPECT_EQ(Bar()->Box()->count(), 0);
     EXPECT_TRUE(settings_.SearchKeywords.empty());
+}
+
+// The skin's "SearchBar.bmp" gives the Search, highlight and find buttons and the history their
+// images, in that order after the keyword image.
+TEST_F(SearchBarTest, ButtonsAndHistoryShowTheSkinImages) {
+    settings_.SetProgramFolder(RAVELO_BINARY_DIR);
+    settings_.ComboShowIcon = 1;
+    settings_.SearchKeywords = {"kitten"};
+    MakeFrame();
+    Bar()->ShowHistory();
+    const QString file = TabImages::FindSkinFile(QString::fromStdString(settings_.SkinFolder),
+                                                 QString::fromStdString(settings_.SkinName),
+                                                 QStringLiteral("SearchBar.bmp"));
+    ASSERT_FALSE(file.isEmpty()) << settings_.SkinFolder;
+    const QVector<QPixmap> strip = TabImages::LoadStrip(file, 4);
+    ASSERT_EQ(strip.size(), 4);
+    const auto shows = [](const QIcon& icon, const QPixmap& image) {
+        return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+               image.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_TRUE(
+        shows(Bar()->findChild<QToolButton*>(QStringLiteral("SearchButton"))->icon(), strip[0]));
+    ASSERT_EQ(Bar()->Box()->count(), 1);
+    EXPECT_TRUE(shows(Bar()->Box()->itemIcon(0), strip[1]));
+    EXPECT_TRUE(shows(Bar()->HighlightButton()->icon(), strip[2]));
+    EXPECT_TRUE(shows(Bar()->FindButton()->icon(), strip[3]));
+    EXPECT_FALSE(shows(Bar()->HighlightButton()->icon(), strip[3]));
 }
 
 TEST_F(SearchBarTest, HighlightAndFindInTheLoadedPage) {

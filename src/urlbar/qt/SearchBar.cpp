@@ -42,6 +42,18 @@ namespace ravelo {
 
 namespace {
 
+// The skin's "SearchBar.bmp": search, keyword, highlight and find, in that order.
+enum SearchImage { kSearchImage, kKeywordImage, kHighlightImage, kFindImage, kSearchImages };
+
+QIcon SearchBarImage(const Settings& settings, SearchImage index, const QIcon& fallback) {
+    const QString path =
+        TabImages::FindSkinFile(ToQString(settings.SkinFolder), ToQString(settings.SkinName),
+                                QStringLiteral("SearchBar.bmp"));
+    if (path.isEmpty()) return fallback;
+    const QVector<QPixmap> strip = TabImages::LoadStrip(path, kSearchImages);
+    return strip.size() > index ? QIcon(strip[index]) : fallback;
+}
+
 constexpr const char* kEngineIndex = "engineIndex";
 constexpr int kBoxWidth = 150;
 
@@ -170,8 +182,10 @@ SearchBar::SearchBar(CMainFrame& frame, Settings& settings,
     searchButton_ = new QToolButton(this);
     searchButton_->setObjectName(QStringLiteral("SearchButton"));
     searchButton_->setProperty("commandId", cmd::SearchGo);
-    searchButton_->setIcon(QIcon::fromTheme(
-        QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    searchButton_->setIcon(
+        SearchBarImage(settings_, kSearchImage,
+                       QIcon::fromTheme(QStringLiteral("edit-find"),
+                                        style()->standardIcon(QStyle::SP_FileDialogContentsView))));
     searchButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     searchButton_->setPopupMode(QToolButton::MenuButtonPopup);
     searchMenu_ = new QMenu(searchButton_);
@@ -306,7 +320,8 @@ void SearchBar::Rebuild() {
     highlightButton_ = new QToolButton(this);
     highlightButton_->setObjectName(QStringLiteral("HighlightButton"));
     highlightButton_->setProperty("commandId", cmd::HighlightKeyword);
-    highlightButton_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    highlightButton_->setIcon(SearchBarImage(settings_, kHighlightImage,
+                                             style()->standardIcon(QStyle::SP_DialogApplyButton)));
     highlightButton_->setToolTip(CommandTip(cmd::HighlightKeyword));
     highlightButton_->setAccessibleName(highlightButton_->toolTip());
     connect(highlightButton_, &QToolButton::clicked, this, [this] { HighlightInPage(); });
@@ -315,7 +330,8 @@ void SearchBar::Rebuild() {
     findButton_ = new QToolButton(this);
     findButton_->setObjectName(QStringLiteral("FindButton"));
     findButton_->setProperty("commandId", cmd::FindKeywordInPage);
-    findButton_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    findButton_->setIcon(
+        SearchBarImage(settings_, kFindImage, style()->standardIcon(QStyle::SP_ArrowDown)));
     findButton_->setToolTip(CommandTip(cmd::FindKeywordInPage));
     findButton_->setAccessibleName(findButton_->toolTip());
     connect(findButton_, &QToolButton::clicked, this, [this] {
@@ -348,8 +364,10 @@ void SearchBar::ShowHistory() {
     const QString shown = box_->currentText();
     const QSignalBlocker block(box_);
     box_->clear();
-    const QIcon image =
-        settings_.ComboShowIcon ? QIcon(TabImages::BuiltInImage(TabImages::Page)) : QIcon();
+    const QIcon image = settings_.ComboShowIcon
+                            ? SearchBarImage(settings_, kKeywordImage,
+                                             QIcon(TabImages::BuiltInImage(TabImages::Page)))
+                            : QIcon();
     for (const std::string& k : settings_.SearchKeywords)
         box_->addItem(image, ToQString(k));
     box_->setCurrentIndex(-1);
