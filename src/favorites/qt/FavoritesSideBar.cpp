@@ -10,7 +10,6 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QSet>
@@ -21,6 +20,7 @@
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "app/StringTable.h"
+#include "app/qt/InputTextDialog.h"
 #include "app/qt/QtText.h"
 #include "favorites/FavoriteFile.h"
 #include "favorites/FavoritesEdit.h"
@@ -488,11 +488,10 @@ void FavoritesSideBar::ToggleFoldersOnly() {
 }
 
 void FavoritesSideBar::Find() {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, windowTitle(), QString(), QLineEdit::Normal, QString(), &ok);
-    if (!ok || text.isEmpty()) return;
-    const auto found = tree_->findItems(text, Qt::MatchContains | Qt::MatchRecursive);
+    const auto text = InputTextDialog::Ask(this, language_, str::InputKeyword, "");
+    if (!text || text->empty()) return;
+    // Among the entries listed so far, the first whose name holds the text.
+    const auto found = tree_->findItems(ToQString(*text), Qt::MatchContains | Qt::MatchRecursive);
     if (!found.isEmpty()) {
         tree_->setCurrentItem(found.front());
         tree_->scrollToItem(found.front());
