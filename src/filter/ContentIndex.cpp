@@ -49,6 +49,10 @@ inline std::uint32_t Fold(std::uint64_t g) {
 inline std::uint32_t GateHash(std::uint32_t g) {
     return g * 0x9E3779B1u;
 }
+// The bit of a 4-byte gram in a URL's 256-bit signature.
+inline std::uint8_t SignatureBit(std::uint32_t g) {
+    return static_cast<std::uint8_t>(GateHash(g) >> 24);
+}
 inline std::uint32_t BitHash(std::uint32_t g) {
     return (g ^ (g >> 15)) * 0x85EBCA77u;
 }
@@ -332,6 +336,9 @@ void ContentIndex::Clear() {
     hosts_.clear();
     hosts_.shrink_to_fit();
     hostShift_ = 32;
+    hostBits_.clear();
+    hostBits_.shrink_to_fit();
+    hostBitsShift_ = 32;
     gate_ = {};
     gram8_ = {};
     gram4_ = {};
@@ -489,6 +496,10 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
         std::uint32_t b = BitsFor(stats_.byHost * 2);
         hosts_.assign(std::size_t{1} << b, {});
         hostShift_ = 32 - b;
+        // About 8 bits of filter per host.
+        std::uint32_t words = std::max<std::uint32_t>(BitsFor(stats_.byHost * 8), 7) - 6;
+        hostBits_.assign(std::size_t{1} << words, 0);
+        hostBitsShift_ = 32 - words;
         std::size_t mask = hosts_.size() - 1;
         for (std::uint32_t i = 0; i < n; ++i) {
             if (where[i] != kHost) continue;
@@ -499,6 +510,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             while (hosts_[at].id != kEmpty)
                 at = (at + 1) & mask;
             hosts_[at] = {static_cast<std::uint32_t>(h), i};
+            hostBits_[HostWord(h)] |= HostBitPair(h);
         }
     }
 
@@ -514,7 +526,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     sizeBits(bits3_, stats_.byGram3, 16);
 
     auto posting = [&](std::uint32_t i) {
-        Posting post{i, 0, 0, 0, 0, 0, 0, 0, 0};
+        Posting post{i, 0, 0, 0, 0, 0, {0, 0}, 0, 0, 0, 0};
         std::string_view pat = Pattern(i);
         std::size_t firstStar = pat.find('*'), lastStar = pat.rfind('*');
         post.headLen = static_cast<std::uint8_t>(std::min<std::size_t>(firstStar, 8));
@@ -526,8 +538,14 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
                                : where[i] == kGram4 ? 4
                                : where[i] == kGram3 ? 3
                                                     : 0;
-        if (keyLen == 0) return post;
+        // The first 4-byte gram of up to two segments without the key.
         const KeyPlace& k = place[i];
+        ForEachSegment(pat, [&](std::string_view seg, bool, bool) {
+            std::uint32_t b = static_cast<std::uint32_t>(seg.data() - arena_.data());
+            if (seg.size() < 4 || post.needCount == 2 || (keyLen != 0 && b == k.segBegin)) return;
+            post.need[post.needCount++] = SignatureBit(Load4(seg.data()));
+        });
+        if (keyLen == 0) return post;
         std::uint32_t from = std::max(k.segBegin, k.at >= 8 ? k.at - 8 : 0u);
         std::uint32_t to = std::min(k.segEnd, k.at + keyLen + 8);
         post.beforeLen = static_cast<std::uint8_t>(k.at - from);
@@ -618,6 +636,9 @@ bool ContentIndex::TryPattern(std::uint32_t id, std::string_view url) const {
 
 inline bool ContentIndex::ProbeHost(std::uint64_t hash, std::string_view host,
                                     bool afterScheme) const {
+    // The filter word is in cache far more often than the table's slot.
+    const std::uint64_t pair = HostBitPair(hash);
+    if ((hostBits_[HostWord(hash)] & pair) != pair) return false;
     const std::size_t mask = hosts_.size() - 1;
     const std::uint32_t check = static_cast<std::uint32_t>(hash);
     for (std::size_t i = static_cast<std::uint32_t>(hash >> 32) >> hostShift_;;
@@ -707,7 +728,7 @@ bool ContentIndex::MatchesHost(std::string_view url) const {
 }
 
 bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_view url,
-                          std::size_t at, std::size_t keyLen) const {
+                          std::size_t at, std::size_t keyLen, const Signature& sig) const {
     const char* u = url.data();
     const std::size_t n = url.size();
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -716,6 +737,10 @@ bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_v
             (at < p.beforeLen || !BytesAt(u, n, at - p.beforeLen, p.before, p.beforeLen) ||
              !BytesAt(u, n, at + keyLen, p.after, p.afterLen)))
             continue;
+        bool missing = false;
+        for (std::uint8_t q = 0; q < p.needCount; ++q)
+            missing |= !((sig[p.need[q] >> 6] >> (p.need[q] & 63)) & 1);
+        if (missing) continue;
         if (!BytesAt(u, n, 0, p.head, p.headLen) ||
             (p.tailLen != 0 && (n < p.tailLen || !BytesAt(u, n, n - p.tailLen, p.tail, p.tailLen))))
             continue;
@@ -730,14 +755,22 @@ bool ContentIndex::Matches(std::string_view url) const {
     const std::size_t n = url.size();
     const char* u = url.data();
     const Posting* post = postings_.data();
-    auto tryRun = [&](const auto* s, std::size_t at, std::size_t keyLen) {
-        return TryRun(post + s->start, s->count, url, at, keyLen);
+    // Runs found on the pass are tried after it, once the signature holds every 4-byte gram of the
+    // URL; should there be more than fit here, the rest are tried at once with a full signature.
+    constexpr std::size_t kHeld = 32;
+    struct Found {
+        std::uint32_t start, count, at, keyLen;
     };
-    const bool any3 = !gram3_.Empty();
-    auto probe3 = [&](std::uint32_t g, std::size_t at) {
-        if (!bits3_.Test(g)) return false;
-        const auto* s = gram3_.Find(g);
-        return s && tryRun(s, at, 3);
+    Found found[kHeld];
+    std::size_t held = 0;
+    Signature sig = {0, 0, 0, 0};
+    static constexpr Signature kFull = {~0ull, ~0ull, ~0ull, ~0ull};
+    auto hold = [&](const auto* s, std::size_t at, std::uint32_t keyLen) {
+        if (held < kHeld) {
+            found[held++] = {s->start, s->count, static_cast<std::uint32_t>(at), keyLen};
+            return false;
+        }
+        return TryRun(post + s->start, s->count, url, at, keyLen, kFull);
     };
     if (!gate_.words.empty()) {
         // Locals: the URL's bytes may alias anything, so members would be read again each place.
@@ -746,30 +779,46 @@ bool ContentIndex::Matches(std::string_view url) const {
         const bool any4 = !gram4_.Empty(), any8 = !gram8_.Empty();
         for (std::size_t i = 0; i + 4 <= n; ++i) {
             std::uint32_t g = Load4(u + i);
-            std::uint32_t a = GateHash(g) >> gateShift;
+            std::uint32_t h = GateHash(g);
+            sig[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
+            std::uint32_t a = h >> gateShift;
             if (!((gate[a >> 6] >> (a & 63)) & 1)) continue;
             if (any4 && bits4_.Test(g))
-                if (auto* s = gram4_.Find(g); s && tryRun(s, i, 4)) return true;
+                if (auto* s = gram4_.Find(g); s && hold(s, i, 4)) return true;
             if (any8 && i + 8 <= n) {
                 std::uint64_t g8 = Load8(u + i);
                 if (bits8_.Test(Fold(g8)))
-                    if (auto* s = gram8_.Find(g8); s && tryRun(s, i, 8)) return true;
+                    if (auto* s = gram8_.Find(g8); s && hold(s, i, 8)) return true;
             }
         }
+    } else {
+        for (std::size_t i = 0; i + 4 <= n; ++i) {
+            std::uint32_t h = GateHash(Load4(u + i));
+            sig[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
+        }
     }
-    if (any3) {
-        for (std::size_t i = 0; i + 3 <= n; ++i)
-            if (probe3(Load3(u + i), i)) return true;
+    for (std::size_t k = 0; k < held; ++k)
+        if (TryRun(post + found[k].start, found[k].count, url, found[k].at, found[k].keyLen, sig))
+            return true;
+    if (!gram3_.Empty()) {
+        for (std::size_t i = 0; i + 3 <= n; ++i) {
+            std::uint32_t g = Load3(u + i);
+            if (!bits3_.Test(g)) continue;
+            if (auto* s = gram3_.Find(g); s && TryRun(post + s->start, s->count, url, i, 3, sig))
+                return true;
+        }
     }
     if (n > 0 && !firstByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[0]);
-        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, 0, 0)) return true;
+        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, 0, 0, sig))
+            return true;
     }
     if (n > 0 && !lastByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[n - 1]);
-        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, 0, 0)) return true;
+        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, 0, 0, sig))
+            return true;
     }
-    return TryRun(post + alwaysStart_, alwaysCount_, url, 0, 0);
+    return TryRun(post + alwaysStart_, alwaysCount_, url, 0, 0, sig);
 }
 
 bool ContentIndex::MatchesPlain(std::string_view url) const {
@@ -780,9 +829,10 @@ bool ContentIndex::MatchesPlain(std::string_view url) const {
 
 std::size_t ContentIndex::MemoryBytes() const {
     auto vec = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(hosts_) + vec(gate_.words) +
-           vec(gram8_.entries) + vec(gram4_.entries) + vec(gram3_.entries) + vec(bits8_.words) +
-           vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) + vec(lastByte_);
+    return arena_.capacity() + vec(begin_) + vec(postings_) + vec(hosts_) + vec(hostBits_) +
+           vec(gate_.words) + vec(gram8_.entries) + vec(gram4_.entries) + vec(gram3_.entries) +
+           vec(bits8_.words) + vec(bits4_.words) + vec(bits3_.words) + vec(firstByte_) +
+           vec(lastByte_);
 }
 
 } // namespace ravelo

@@ -116,23 +116,28 @@ class ContentIndex {
     // A pattern filed under a gram, with up to 8 bytes of its segment before the gram and up to
     // 8 after it: every place of the URL that holds the gram is looked at, and the pattern can
     // match only if at one of them the segment's bytes around the gram are there too. Up to 8
-    // bytes of an anchored first segment and of an anchored last one must begin and end the URL.
-    // All of that is told without reading the pattern.
+    // bytes of an anchored first segment and of an anchored last one must begin and end the URL,
+    // and up to two 4-byte grams of its other segments must be among the URL's (a 256-bit
+    // signature of them is taken on the pass over the URL). All of that is told without reading
+    // the pattern.
     struct Posting {
         std::uint32_t id;
         std::uint8_t beforeLen;
         std::uint8_t afterLen;
         std::uint8_t headLen;
         std::uint8_t tailLen;
+        std::uint8_t needCount;
+        std::uint8_t need[2]; // signature bits
         std::uint64_t before;
         std::uint64_t after;
         std::uint64_t head;
         std::uint64_t tail;
     };
+    using Signature = std::uint64_t[4];
     // Tries the run's patterns for a gram of `keyLen` bytes found at `at` (keyLen 0: found by no
     // place, every pattern is tried).
     bool TryRun(const Posting* run, std::uint32_t count, std::string_view url, std::size_t at,
-                std::size_t keyLen) const;
+                std::size_t keyLen, const Signature& sig) const;
     bool TryPattern(std::uint32_t id, std::string_view url) const;
 
     std::string arena_;                // every pattern, back to back
@@ -140,6 +145,15 @@ class ContentIndex {
     std::vector<Posting> postings_;
     std::vector<HostSlot> hosts_;
     std::uint32_t hostShift_ = 32;
+    // A filter in front of the host table: two bits of one word per host.
+    std::vector<std::uint64_t> hostBits_;
+    std::uint32_t hostBitsShift_ = 32;
+    std::size_t HostWord(std::uint64_t hash) const {
+        return static_cast<std::uint32_t>(hash * 0xD6E8FEB86659FD93ull >> 32) >> hostBitsShift_;
+    }
+    static std::uint64_t HostBitPair(std::uint64_t hash) {
+        return std::uint64_t{1} << ((hash >> 20) & 63) | std::uint64_t{1} << ((hash >> 26) & 63);
+    }
     // One bit per hashed 4-byte gram: every filed one and the first 4 bytes of every filed 8-byte
     // gram. It is tested at every place of a URL.
     GramBits gate_;
