@@ -379,7 +379,7 @@ TEST_F(FavoritesUiTest, OrganizeMoveUpWritesTheOrderTheMenuFollows) {
     EXPECT_EQ(Texts(Ui().FavoritesToolBar()->Buttons()), (QStringList{"Links", "b", "News", "A"}));
 }
 
-TEST_F(FavoritesUiTest, SideBarRenamesTheFileInPlaceAndMarksTheStartupFolder) {
+TEST_F(FavoritesUiTest, SideBarRenamesCopiesToTheStartupFolderAndDeletes) {
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ViewFavoritesSideBar));
     FavoritesSideBar* side = Ui().SideBar();
     ASSERT_NE(side, nullptr);
@@ -420,6 +420,23 @@ TEST_F(FavoritesUiTest, SideBarRenamesTheFileInPlaceAndMarksTheStartupFolder) {
     ASSERT_NE(folderMenu, nullptr);
     EXPECT_EQ(ItemOf(folderMenu, 2)->text(), QStringLiteral("Unset Startup Folder"));
     folderMenu->close();
+
+    // "Add To Startup Folder" copies "b" there; "Delete" then removes the original.
+    ClickItem(tree, TopLevel(tree, QStringLiteral("b")), Qt::RightButton);
+    fileMenu = WaitForPopup("FavUrlMenu");
+    ASSERT_NE(fileMenu, nullptr);
+    ASSERT_TRUE(ItemOf(fileMenu, 2)->isEnabled());
+    ClickAction(fileMenu, ItemOf(fileMenu, 2));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(fav_ / "News" / "b.url"); }));
+    settings_.FavoritesMenuDirty = 0;
+    ClickItem(tree, TopLevel(tree, QStringLiteral("b")), Qt::RightButton);
+    fileMenu = WaitForPopup("FavUrlMenu");
+    ASSERT_NE(fileMenu, nullptr);
+    ClickAction(fileMenu, ItemOf(fileMenu, 7));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(fav_ / "b.url"); }));
+    EXPECT_TRUE(fs::exists(fav_ / "News" / "b.url"));
+    EXPECT_EQ(TopLevel(tree, QStringLiteral("b")), nullptr);
+    EXPECT_EQ(settings_.FavoritesMenuDirty, 2);
 }
 
 TEST_F(FavoritesUiTest, SideBarDropOntoAFolderMovesTheFile) {
