@@ -26,8 +26,10 @@ FolderListing ListFavoritesFolder(const fs::path& folder, bool showHidden) {
         const bool hidden = IsHiddenName(name);
         if (hidden && !showHidden) continue;
         std::error_code typeError;
-        // Links are followed; a dangling one has no type and is left out.
-        const fs::file_status st = entry.status(typeError);
+        // The type the listing already gave, unless it is a link: links are followed, and a
+        // dangling one has no type and is left out.
+        fs::file_status st = entry.symlink_status(typeError);
+        if (!typeError && fs::is_symlink(st)) st = entry.status(typeError);
         if (typeError) continue;
         if (fs::is_directory(st)) {
             out.folders.push_back({std::move(name), entry.path(), FavoriteKind::None});
