@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "RaveloProcesses.h"
 #include "TestHttpServer.h"
 #include "app/Language.h"
 #include "app/Settings.h"
@@ -242,6 +243,44 @@ TEST_F(FavoritesMenuWindowTest, ResetFavoritesOrderAsksAndForgetsTheRecords) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Shown(again, 4),
               (QStringList{"Add URL Here...", "Open All URL", "-", "Sub", "A", "b", "c"}));
+}
+
+// The startup folder of start mode 4 opens every favorite in it, in the built program.
+TEST(FavoritesStartupFolder, StartModeFourOpensTheFolderAsABatch) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.Route(QStringLiteral("/one.html"), Page("One"));
+    server.Route(QStringLiteral("/two.html"), Page("Two"));
+    server.Route(QStringLiteral("/sub.html"), Page("Sub"));
+    const fs::path base(dir.path().toStdString());
+    const fs::path user = base / "User", start = base / "Start";
+    fs::create_directories(start / "Sub");
+    fs::create_directories(user);
+    const auto shortcut = [&](const fs::path& file, const char* path) {
+        std::ofstream(file) << "[InternetShortcut]\nURL="
+                            << server.Url(QString::fromLatin1(path)).toString().toStdString()
+                            << "\n";
+    };
+    shortcut(start / "one.url", "/one.html");
+    shortcut(start / "two.url", "/two.html");
+    shortcut(start / "Sub" / "sub.url", "/sub.html");
+    std::ofstream(user / "Ravelo.ini", std::ios::binary)
+        << "[Settings]\r\nUseLngFile=0\r\nStartupMode=4\r\nConfirmExit=1\r\n"
+           "ConfirmExitDowning=0\r\nStartFolder="
+        << start.string() << "/\r\n";
+    test::RaveloProcesses runs(user, base);
+    QProcess* p = runs.Launch({});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server.Hits(QStringLiteral("/one.html")) >= 1 &&
+                   server.Hits(QStringLiteral("/two.html")) >= 1;
+        },
+        test::RaveloProcesses::kStartTimeoutMs));
+    ASSERT_TRUE(runs.WaitReady(p));
+    EXPECT_EQ(server.Hits(QStringLiteral("/sub.html")), 0) << "subfolders are not opened";
+    EXPECT_TRUE(test::RaveloProcesses::Terminate(p));
 }
 
 } // namespace
