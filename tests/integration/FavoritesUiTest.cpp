@@ -40,6 +40,7 @@
 #include "frame/qt/CMainFrame.h"
 #include "frame/qt/CMainFrameFavoritesUi.h"
 #include "frame/qt/CTabBar.h"
+#include "groups/GroupFile.h"
 #include "platform/RegistryStore.h"
 #include "view/qt/BrowserEngine.h"
 
@@ -437,6 +438,47 @@ TEST_F(FavoritesUiTest, SideBarRenamesCopiesToTheStartupFolderAndDeletes) {
     EXPECT_TRUE(fs::exists(fav_ / "News" / "b.url"));
     EXPECT_EQ(TopLevel(tree, QStringLiteral("b")), nullptr);
     EXPECT_EQ(settings_.FavoritesMenuDirty, 2);
+}
+
+TEST_F(FavoritesUiTest, SideBarAddsAFavoriteToAGroup) {
+    const fs::path groups = base_ / "Groups";
+    fs::create_directories(groups);
+    std::ofstream(groups / "Work.cgp") << "";
+    settings_.GroupFolder = groups.string() + "/";
+    ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::ViewFavoritesSideBar));
+    FavoritesSideBar* side = Ui().SideBar();
+    ASSERT_NE(side, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return side->isVisible(); }));
+    FavoritesTree* tree = side->Tree();
+
+    // Right click on "A", "&Add To Group", "01. Work", Enter in "URL in Group".
+    ClickItem(tree, TopLevel(tree, QStringLiteral("A")), Qt::RightButton);
+    QMenu* fileMenu = WaitForPopup("FavUrlMenu");
+    ASSERT_NE(fileMenu, nullptr);
+    QAction* add = ItemOf(fileMenu, 1);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->menu(), nullptr);
+    fileMenu->setActiveAction(add);
+    QMenu* list = add->menu();
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+    ASSERT_EQ(list->actions().size(), 1);
+    bool seen = false;
+    QTimer::singleShot(0, frame_.get(), [&] {
+        QDialog* dialog = nullptr;
+        WaitFor(
+            [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
+        if (!dialog || !QTest::qWaitForWindowActive(dialog)) return;
+        seen = true;
+        QTest::keyClick(KeyTarget(), Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    ClickAction(list, list->actions().front());
+    ASSERT_TRUE(WaitFor([&] { return seen; }));
+    std::vector<PageEntry> entries;
+    ASSERT_TRUE(
+        WaitFor([&] { return !(entries = ReadGroupEntries(groups / "Work.cgp")).empty(); }));
+    EXPECT_EQ(entries.front().name, "A");
+    EXPECT_EQ(entries.front().url, Url("/a.html"));
 }
 
 TEST_F(FavoritesUiTest, SideBarDropOntoAFolderMovesTheFile) {

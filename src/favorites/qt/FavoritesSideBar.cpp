@@ -338,7 +338,15 @@ QMenu* FavoritesSideBar::FileMenu(QTreeWidgetItem* item, QWidget* parent) {
             action->setEnabled(false); // the feature does not exist yet
         return action;
     };
-    add(kAddToGroup, "&Add To Group", nullptr);
+    if (host_.fillGroups) {
+        auto* groups = new QMenu(MenuText("MenuFavUrl", kAddToGroup, "&Add To Group"), menu);
+        groups->setObjectName(QStringLiteral("FavAddToGroupMenu"));
+        groups->menuAction()->setProperty("menuItem", static_cast<int>(kAddToGroup));
+        menu->addMenu(groups);
+        host_.fillGroups(groups, file);
+    } else {
+        add(kAddToGroup, "&Add To Group", nullptr);
+    }
     QAction* startup = add(kAddToStartup, "Add To Startup Folder", [this, file] {
         if (!settings_.StartFolder.empty()) CopyFavoriteInto(file, fs::path(settings_.StartFolder));
     });

@@ -82,6 +82,8 @@ struct FavoritesSideBarHost {
     std::function<void(const std::string& folder)> openFolder; // "Open All Links"
     std::function<void(int kind)> markDirty;                   // the favorites-menu-dirty value
     std::function<void(const std::filesystem::path&)> properties;
+    // Fills the "&Add To Group" pop-up for a favorite file (none: the entry stays disabled).
+    std::function<void(QMenu*, const std::filesystem::path&)> fillGroups;
 };
 
 class FavoritesSideBar : public QDockWidget {

@@ -10,8 +10,11 @@
 #include "app/Commands.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
 #include "app/qt/MenuBuilder.h"
+#include "app/qt/MessageBoxText.h"
 #include "app/qt/QtText.h"
+#include "favorites/FavoriteFile.h"
 #include "favorites/FavoritesMenu.h"
 #include "favorites/qt/AddFavoriteDialog.h"
 #include "favorites/qt/FavoriteFileMenu.h"
@@ -21,6 +24,11 @@
 #include "favorites/qt/OrganizeFavoritesDialog.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
+#include "groups/GroupFile.h"
+#include "groups/GroupList.h"
+#include "groups/PageEntry.h"
+#include "groups/qt/GroupUrlDialog.h"
+#include "groups/qt/GroupsShell.h"
 #include "view/PageView.h"
 #include "view/qt/CRaveloView.h"
 
@@ -109,6 +117,7 @@ void FavoritesUi::ShowSideBar(bool show) {
             FavoritePropertiesDialog dialog(file, Lang(), &frame_);
             if (dialog.exec() == QDialog::Accepted && dialog.Apply()) menus_.MarkDirty(2);
         };
+        host.fillGroups = [this](QMenu* menu, const fs::path& file) { FillGroupMenu(menu, file); };
         sideBar_ =
             new FavoritesSideBar(settings_, Lang(), menus_.Registry(), std::move(host), &frame_);
         sideBar_->resize(settings_.ExpWidth > 0 ? settings_.ExpWidth : 200, sideBar_->height());
@@ -133,6 +142,40 @@ void FavoritesUi::ShowSideBar(bool show) {
     settings_.ExpBar = show ? kSideBarName : "";
     settings_.ExpBarExists = show;
     if (QAction* a = frame_.Actions().Action(cmd::ViewFavoritesSideBar)) a->setChecked(show);
+}
+
+void FavoritesUi::FillGroupMenu(QMenu* menu, const fs::path& file) {
+    const fs::path folder(settings_.GroupFolder);
+    const std::vector<std::string> list = LoadGroupList(folder);
+    if (list.empty()) {
+        menu->addAction(ToQString(Lang().LoadString(str::Empty)))->setEnabled(false);
+        return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        QAction* item = menu->addAction(
+            ToQString(GroupMenuText(i, list[i], settings_.MenuSize)).replace('&', "&&"));
+        const fs::path group = folder / list[i];
+        connect(item, &QAction::triggered, this, [this, group, file] {
+            std::error_code ec;
+            if (!fs::is_directory(group.parent_path(), ec)) {
+                MessageBoxText(&frame_, Lang(), str::GroupPathNotExist, QMessageBox::Ok,
+                               QMessageBox::Warning);
+                return;
+            }
+            // The favorite's name and address, and its own download bits when it has them.
+            const std::optional<FavoriteTarget> target = ReadFavoriteTarget(file);
+            if (!target) return;
+            std::string name = file.filename().string();
+            if (name.size() > 4) name.resize(name.size() - 4);
+            const PageEntry entry{name, target->address, true, target->downloadBits};
+            const int preset =
+                target->downloadBits != -1 ? target->downloadBits : settings_.DefaultProperty;
+            const auto edited = GroupUrlDialog::Ask(&frame_, Lang(), entry, preset);
+            if (!edited || edited->name.empty() || edited->url.empty()) return;
+            if (AddToGroupFile(group, *edited) == AddResult::Added)
+                if (GroupsShell* groups = frame_.Groups()) groups->RebuildMenu();
+        });
+    }
 }
 
 void FavoritesUi::OpenFile(const fs::path& file, bool newWindow) {

@@ -48,6 +48,8 @@ class FavoritesUi : public QObject {
     void OnMenusRebuilt(int kind);
     void OpenFile(const std::filesystem::path& file, bool newWindow);
     void RemoveFile(const std::filesystem::path& file);
+    // The side bar's "&Add To Group" pop-up: one entry per group, adding the favorite.
+    void FillGroupMenu(QMenu* menu, const std::filesystem::path& file);
     std::string Root();
     const Language& Lang() const;
 
