@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -23,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "EventWait.h"
 #include "TestHttpServer.h"
 #include "app/Commands.h"
 #include "app/Language.h"
@@ -97,19 +97,8 @@ class PopupBlockingTest : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    // Runs the event loop until done holds. Unlike a wait that sleeps between rounds of events,
-    // the engine's many small tasks run as fast as in the browser itself.
     static bool WaitFor(const std::function<bool()>& done, int ms = kTimeoutMs) {
-        if (done()) return true;
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done()) loop.quit();
-        });
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        poll.start(10);
-        loop.exec();
-        return done();
+        return test::WaitUntil(done, ms);
     }
     QString Url(const QString& path) const { return server_.Url(path).toString(); }
 
@@ -135,7 +124,22 @@ class PopupBlockingTest : public ::testing::Test {
         QWidget* target = page->View()->WebView()->focusProxy();
         ASSERT_TRUE(target);
         const QPoint middle = target->rect().center();
-        QTest::mouseMove(target, middle);
+        // A fresh page drops input until its first frame is up: the click waits until the
+        // pointer is seen over the page, as a user's hand would be.
+        bool hovered = false;
+        for (int round = 0; round < 100 && !hovered; ++round) {
+            QTest::mouseMove(target, middle + QPoint(round % 2, 0));
+            bool answered = false;
+            page->View()->Page()->runJavaScript(
+                QStringLiteral("document.querySelector(':hover') !== null"),
+                [&](const QVariant& v) {
+                    hovered = v.toBool();
+                    answered = true;
+                });
+            ASSERT_TRUE(WaitFor([&] { return answered; }));
+            if (!hovered) QTest::qWait(20);
+        }
+        ASSERT_TRUE(hovered);
         QTest::mouseClick(target, Qt::LeftButton, modifiers, middle);
     }
     // The page has handled everything asked of it before this call.
