@@ -299,6 +299,12 @@ std::size_t ExactUrlSet::MemoryBytes() const {
 }
 
 template <class Key>
+inline const typename ContentIndex::GramTable<Key>::Slot*
+ContentIndex::GramTable<Key>::Home(Key gram) const {
+    return entries.data() + (SlotHash(gram) >> shift);
+}
+
+template <class Key>
 const typename ContentIndex::GramTable<Key>::Slot*
 ContentIndex::GramTable<Key>::Find(Key gram) const {
     std::size_t mask = entries.size() - 1;
@@ -309,21 +315,19 @@ ContentIndex::GramTable<Key>::Find(Key gram) const {
     }
 }
 
-// Two bits per gram: a URL's gram that is not filed then reaches a table about once in 70 times
-// instead of once in 16.
+// Two bits per gram, both in one word: one cache line per test, and a URL's gram that is not
+// filed reaches a table about once in 30 times.
 void ContentIndex::GramBits::Set(std::uint32_t gram) {
     std::uint32_t h = BitHash(gram);
-    std::uint32_t a = h >> shift, b = (h * 0x2545F491u ^ h >> 16) >> shift;
-    words[a >> 6] |= std::uint64_t{1} << (a & 63);
-    words[b >> 6] |= std::uint64_t{1} << (b & 63);
+    std::uint32_t a = h >> shift;
+    words[a >> 6] |= std::uint64_t{1} << (a & 63) | std::uint64_t{1} << (h & 63);
 }
 
 inline bool ContentIndex::GramBits::Test(std::uint32_t gram) const {
     std::uint32_t h = BitHash(gram);
     std::uint32_t a = h >> shift;
-    if (!((words[a >> 6] >> (a & 63)) & 1)) return false;
-    std::uint32_t b = (h * 0x2545F491u ^ h >> 16) >> shift;
-    return (words[b >> 6] >> (b & 63)) & 1;
+    std::uint64_t m = std::uint64_t{1} << (a & 63) | std::uint64_t{1} << (h & 63);
+    return (words[a >> 6] & m) == m;
 }
 
 void ContentIndex::Clear() {
@@ -516,14 +520,15 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
 
     auto sizeBits = [](GramBits& b, std::size_t filed, std::size_t perKey) {
         if (filed == 0 || !b.words.empty()) return;
-        std::uint32_t bits = std::clamp<std::uint32_t>(BitsFor(filed * perKey), 6, 31);
+        std::uint32_t bits = std::clamp<std::uint32_t>(BitsFor(filed * perKey), 6, 26);
         b.words.assign((std::size_t{1} << bits) / 64, 0);
         b.shift = 32 - bits;
     };
-    sizeBits(gate_, stats_.byGram8 + stats_.byGram4, 16);
-    sizeBits(bits8_, stats_.byGram8, 16);
-    sizeBits(bits4_, stats_.byGram4, 16);
-    sizeBits(bits3_, stats_.byGram3, 16);
+    // Small enough to stay in cache beside the host filter.
+    sizeBits(gate_, stats_.byGram8 + stats_.byGram4, 8);
+    sizeBits(bits8_, stats_.byGram8, 8);
+    sizeBits(bits4_, stats_.byGram4, 8);
+    sizeBits(bits3_, stats_.byGram3, 8);
 
     auto posting = [&](std::uint32_t i) {
         Posting post{i, 0, 0, 0, 0, 0, {0, 0}, 0, 0, 0, 0};
@@ -755,40 +760,70 @@ bool ContentIndex::Matches(std::string_view url) const {
     const std::size_t n = url.size();
     const char* u = url.data();
     const Posting* post = postings_.data();
-    // Runs found on the pass are tried after it, once the signature holds every 4-byte gram of the
-    // URL; should there be more than fit here, the rest are tried at once with a full signature.
+    // Grams that pass the filters are looked up after the pass, their slots fetched meanwhile, so
+    // that the tables' cache misses overlap; the runs found are tried once the signature holds
+    // every 4-byte gram of the URL. Should more turn up than fit here, the rest are looked up and
+    // tried at once with a full signature.
     constexpr std::size_t kHeld = 32;
+    struct Probe {
+        std::uint64_t gram;
+        std::uint32_t at, keyLen;
+    };
     struct Found {
         std::uint32_t start, count, at, keyLen;
     };
+    Probe probes[kHeld];
     Found found[kHeld];
-    std::size_t held = 0;
+    std::size_t probed = 0, held = 0;
     Signature sig = {0, 0, 0, 0};
     static constexpr Signature kFull = {~0ull, ~0ull, ~0ull, ~0ull};
-    auto hold = [&](const auto* s, std::size_t at, std::uint32_t keyLen) {
-        if (held < kHeld) {
-            found[held++] = {s->start, s->count, static_cast<std::uint32_t>(at), keyLen};
+    auto lookup = [&](std::uint64_t g, std::uint32_t keyLen) {
+        return keyLen == 8
+                   ? reinterpret_cast<const void*>(gram8_.Find(g))
+                   : reinterpret_cast<const void*>(gram4_.Find(static_cast<std::uint32_t>(g)));
+    };
+    auto runOf = [&](const void* slot, std::uint32_t keyLen, std::uint32_t& start,
+                     std::uint32_t& count) {
+        if (keyLen == 8) {
+            auto* s = static_cast<const GramTable<std::uint64_t>::Slot*>(slot);
+            start = s->start, count = s->count;
+        } else {
+            auto* s = static_cast<const GramTable<std::uint32_t>::Slot*>(slot);
+            start = s->start, count = s->count;
+        }
+    };
+    auto pend = [&](std::uint64_t g, std::size_t at, std::uint32_t keyLen) {
+        if (probed < kHeld) {
+            if (keyLen == 8)
+                __builtin_prefetch(gram8_.Home(g));
+            else
+                __builtin_prefetch(gram4_.Home(static_cast<std::uint32_t>(g)));
+            probes[probed++] = {g, static_cast<std::uint32_t>(at), keyLen};
             return false;
         }
-        return TryRun(post + s->start, s->count, url, at, keyLen, kFull);
+        const void* slot = lookup(g, keyLen);
+        if (!slot) return false;
+        std::uint32_t start, count;
+        runOf(slot, keyLen, start, count);
+        return TryRun(post + start, count, url, at, keyLen, kFull);
     };
     if (!gate_.words.empty()) {
         // Locals: the URL's bytes may alias anything, so members would be read again each place.
         const std::uint64_t* gate = gate_.words.data();
         const std::uint32_t gateShift = gate_.shift;
         const bool any4 = !gram4_.Empty(), any8 = !gram8_.Empty();
-        for (std::size_t i = 0; i + 4 <= n; ++i) {
+        // Places where an 8-byte gram fits, then the last few where only a 4-byte one does.
+        const std::size_t end8 = n >= 8 ? n - 7 : 0, end4 = n >= 4 ? n - 3 : 0;
+        for (std::size_t i = 0; i < end4; ++i) {
             std::uint32_t g = Load4(u + i);
             std::uint32_t h = GateHash(g);
             sig[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
             std::uint32_t a = h >> gateShift;
             if (!((gate[a >> 6] >> (a & 63)) & 1)) continue;
-            if (any4 && bits4_.Test(g))
-                if (auto* s = gram4_.Find(g); s && hold(s, i, 4)) return true;
-            if (any8 && i + 8 <= n) {
+            if (any4 && bits4_.Test(g) && pend(g, i, 4)) return true;
+            if (any8 && i < end8) {
                 std::uint64_t g8 = Load8(u + i);
-                if (bits8_.Test(Fold(g8)))
-                    if (auto* s = gram8_.Find(g8); s && hold(s, i, 8)) return true;
+                if (bits8_.Test(Fold(g8)) && pend(g8, i, 8)) return true;
             }
         }
     } else {
@@ -796,6 +831,14 @@ bool ContentIndex::Matches(std::string_view url) const {
             std::uint32_t h = GateHash(Load4(u + i));
             sig[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
         }
+    }
+    for (std::size_t k = 0; k < probed; ++k) {
+        const void* slot = lookup(probes[k].gram, probes[k].keyLen);
+        if (!slot) continue;
+        Found& f = found[held++];
+        runOf(slot, probes[k].keyLen, f.start, f.count);
+        f.at = probes[k].at, f.keyLen = probes[k].keyLen;
+        __builtin_prefetch(post + f.start);
     }
     for (std::size_t k = 0; k < held; ++k)
         if (TryRun(post + found[k].start, found[k].count, url, found[k].at, found[k].keyLen, sig))

@@ -95,6 +95,7 @@ class ContentIndex {
         std::uint32_t shift = 64;
         bool Empty() const { return entries.empty(); }
         const Slot* Find(Key gram) const;
+        const Slot* Home(Key gram) const; // the slot a search for the gram starts at
     };
     // Two bits per hashed gram: most grams of a URL are answered here without touching the
     // tables.
