@@ -259,6 +259,7 @@ TEST_F(PageWindowsTest, TabMenuShowsTheStatesOfTheTabUnderThePointer) {
     const auto pages = OpenTail(2);
     ASSERT_TRUE(frame_->SelectTab(0));
     ASSERT_TRUE(frame_->Dispatcher().Execute(cmd::LockTab));
+    ASSERT_TRUE(frame_->SelectTab(1)); // the menu is for a tab that is not the active one
     CTabBar* strip = frame_->TabStrip();
     QTest::mouseClick(strip, Qt::RightButton, {}, strip->TabRect(0).center());
     QMenu* menu = nullptr;
@@ -279,6 +280,7 @@ TEST_F(PageWindowsTest, TabMenuShowsTheStatesOfTheTabUnderThePointer) {
             break;
         }
     ASSERT_TRUE(WaitFor([&] { return !frame_->Collection().Find(pages[0]->Id())->locked; }, 5000));
+    EXPECT_FALSE(frame_->Collection().Find(pages[1]->Id())->locked);
 }
 
 TEST_F(PageWindowsTest, ArrangingIsRefusedWhilePagesAreLockedAgainstIt) {

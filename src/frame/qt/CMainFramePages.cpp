@@ -604,7 +604,6 @@ void CMainFrame::ShowTabMenu(int index, const QPoint& globalPos) {
     MenuItem root = TabMenu();
     TranslateMenu(root, "MenuTab", *language_);
     QMenu* menu = BuildMenu(root, *actions_, this);
-    FillTabGroupMenu(menu, frame);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // The check marks show this window's states.
     auto check = [this](int id, bool on) {
@@ -618,8 +617,9 @@ void CMainFrame::ShowTabMenu(int index, const QPoint& globalPos) {
     check(cmd::TabMark, page->Marked());
     check(cmd::TabForbidAutoNavigate, page->navigationLocked);
     contextTab_ = index;
-    // The commands apply to this tab while they run from the menu.
-    connect(menu, &QMenu::triggered, this, [this] { fromTabMenu_ = true; });
+    // The commands apply to this tab while they run from the menu. A menu's own triggered signal
+    // comes only after the command ran, so the mark is set while the menu is open.
+    fromTabMenu_ = true;
     connect(menu, &QMenu::aboutToHide, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { fromTabMenu_ = false; }, Qt::QueuedConnection);
