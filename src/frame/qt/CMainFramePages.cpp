@@ -604,6 +604,7 @@ void CMainFrame::ShowTabMenu(int index, const QPoint& globalPos) {
     MenuItem root = TabMenu();
     TranslateMenu(root, "MenuTab", *language_);
     QMenu* menu = BuildMenu(root, *actions_, this);
+    FillTabGroupMenu(menu, frame);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // The check marks show this window's states.
     auto check = [this](int id, bool on) {
