@@ -559,6 +559,158 @@ TEST(ContentIndexTest, AgreesOnEveryPatternAloneAndWithTheFallbackPaths) {
         ASSERT_EQ(noStarsOnly.Matches(url), noStarsOnly.MatchesPlain(url)) << url;
 }
 
+// URLs and patterns built from pieces of real addresses: ports, user-info, "?" and "%" in hosts,
+// upper case, bytes above 127, the ASCII neighbours of the letters, long enough to cross every
+// block the index reads at once.
+class Pieces {
+  public:
+    explicit Pieces(std::uint32_t seed) : rng_(seed) {}
+
+    std::string Text(int maxPieces) {
+        static const char* const kPieces[] = {"ads",
+                                              "AdS",
+                                              "banner",
+                                              "x.y",
+                                              ".com",
+                                              ":8080",
+                                              "user:pw@",
+                                              "?",
+                                              "?q=1",
+                                              "%41",
+                                              "\xc3\xa9",
+                                              "\xff",
+                                              "xn--bcher-kva",
+                                              "/",
+                                              ".",
+                                              "-",
+                                              "_",
+                                              "@",
+                                              "[",
+                                              "`",
+                                              "{",
+                                              "Z",
+                                              "z",
+                                              "0",
+                                              "//",
+                                              "://",
+                                              "www.",
+                                              "a",
+                                              "b.c",
+                                              "track"};
+        std::string s;
+        int count = Pick(0, maxPieces);
+        for (int i = 0; i < count; ++i)
+            s += kPieces[Pick(0, static_cast<int>(std::size(kPieces)) - 1)];
+        return s;
+    }
+
+    std::string Pattern() {
+        switch (Pick(0, 7)) {
+        case 0:
+            return "*://" + Text(4) + "/*";
+        case 1:
+            return "*." + Text(4) + "/*";
+        case 2: // only stars and question marks
+            return std::string(static_cast<std::size_t>(Pick(1, 3)), '*') +
+                   std::string(static_cast<std::size_t>(Pick(0, 3)), '?');
+        case 3:
+            return Text(3) + "*" + Text(3);
+        default: {
+            std::string p;
+            int parts = Pick(1, 4);
+            for (int i = 0; i < parts; ++i)
+                p += (Pick(0, 3) ? "*" : "**") + Text(3);
+            return Pick(0, 1) ? p : p + "*";
+        }
+        }
+    }
+
+    std::string Url() {
+        std::string u = Pick(0, 3) ? "https://" : "HTTP://";
+        if (Pick(0, 3) == 0) u += "user:pw@";
+        u += Text(5);
+        if (Pick(0, 1)) u += ":" + std::to_string(Pick(1, 65535));
+        u += "/" + Text(8);
+        if (Pick(0, 2) == 0) u += "?u=" + Text(4) + "://" + Text(3) + "/";
+        return u;
+    }
+
+    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  private:
+    std::mt19937 rng_;
+};
+
+TEST(ContentIndexTest, AgreesOnAddressPiecesThroughTheLists) {
+    int yes = 0, total = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        Pieces gen(seed);
+        FilterLists lists;
+        int count = gen.Pick(1, 400);
+        for (int i = 0; i < count; ++i) {
+            std::string p = gen.Pattern();
+            // Stars-only patterns would list every URL: only a few of the sets keep them.
+            if (ContentPatternKey(p).find_first_not_of('*') == std::string::npos && seed % 4 != 0)
+                p = "*zz*";
+            (i % 9 == 0 ? lists.urlUnFilter : lists.urlFilter).push_back(p);
+        }
+        lists.RebuildContentTables();
+        for (int i = 0; i < 600; ++i) {
+            std::string url = gen.Url();
+            bool plain = lists.IsAdContentPlain(url);
+            ASSERT_EQ(lists.IsAdContent(url), plain) << "seed " << seed << " url '" << url << "'";
+            yes += plain;
+            ++total;
+        }
+    }
+    EXPECT_GT(yes, total / 20);
+    EXPECT_LT(yes, total - total / 20);
+}
+
+// More grams of one URL pass the filters than the index holds back for after its pass: those
+// beyond are looked up and tried at once, and the answer stays that of the scan.
+TEST(ContentIndexTest, AgreesWhenOneUrlHoldsMoreFiledGramsThanAreHeldBack) {
+    std::vector<std::string> patterns;
+    std::string url = "https://host.example/";
+    for (int i = 0; i < 60; ++i) {
+        std::string gram = "k" + std::to_string(1000000 + i); // 8 bytes each
+        url += gram + "/";
+        patterns.push_back("*" + gram + "*never-there"); // found, then refused by its tail
+    }
+    ContentIndex none;
+    none.Build(patterns);
+    EXPECT_FALSE(none.Matches(url));
+    EXPECT_EQ(none.Matches(url), none.MatchesPlain(url));
+    // A pattern that does match, filed under a gram late in the URL; and one early.
+    for (const char* extra : {"*k1000059/*", "*k1000000/k1000001/*"}) {
+        std::vector<std::string> with = patterns;
+        with.push_back(extra);
+        ContentIndex index;
+        index.Build(with);
+        EXPECT_TRUE(index.MatchesPlain(url)) << extra;
+        EXPECT_TRUE(index.Matches(url)) << extra;
+    }
+}
+
+// Host runs and segments placed at every offset of the 16-byte blocks the index reads.
+TEST(ContentIndexTest, AgreesAtEveryOffsetOfTheBlocksItReads) {
+    const std::vector<std::string> patterns = {
+        "*://ad.host.net/*", "*.tracker.org/*", "*/x/y*", "*.gif", "*ab*ba", "*a.b/*"};
+    ContentIndex index;
+    index.Build(patterns);
+    const std::vector<std::string> tails = {
+        "ad.host.net/", "www.tracker.org/a", "q/x/yz",       "p.gif",  "abba",
+        "a.b/",         "ad.host.ne/",       "tracker.org/", "ab.gif?"};
+    for (std::size_t pad = 0; pad < 40; ++pad)
+        for (const std::string& tail : tails)
+            for (const char* head : {"", "http://", "x."}) {
+                std::string url = std::string(head) + std::string(pad, 'p') + tail;
+                std::string afterScheme = "https://" + std::string(pad, 'q') + "." + tail;
+                for (const std::string& u : {url, afterScheme})
+                    ASSERT_EQ(index.Matches(u), index.MatchesPlain(u)) << u;
+            }
+}
+
 TEST(ContentIndexTest, DecisionsAgreeThroughTheListsWithMixedCaseUrls) {
     Shapes gen(2024);
     FilterLists lists;
