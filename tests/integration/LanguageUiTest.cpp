@@ -1,14 +1,26 @@
 #include "app/Commands.h"
 #include "app/MenuResource.h"
+#include "app/Settings.h"
 #include "app/qt/MenuBuilder.h"
+#include "app/qt/OptionsDialog.h"
 #include "app/qt/QtText.h"
 #include "app/qt/SelectLanguageDialog.h"
 #include "app/qt/TranslateDialog.h"
+#include "filter/FilterList.h"
+#include "filter/qt/AddPopupFilterDialog.h"
+#include "filter/qt/PopupConfirmDialog.h"
+#include "filter/qt/PopupFilterPage.h"
+#include "frame/qt/PasswordDialog.h"
+#include "urlbar/qt/OpenFileDialog.h"
+#include "urlbar/qt/SearchEngineDialog.h"
+#include "view/qt/DownloadPage.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +34,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace ravelo {
@@ -267,6 +281,84 @@ TEST(LanguageUiTest, ShippedGermanFileTranslatesTheMenuBar) {
     PopulateMenuBar(&bar, root, registry, &lang);
     EXPECT_EQ(bar.actions()[0]->menu()->title(), "&Datei");
     EXPECT_EQ(bar.actions()[2]->menu()->title(), "&Ansicht");
+}
+
+// What the control numbered ctrlId shows (0: the window's title; a list: its items joined by "|").
+QString ShownText(QWidget* window, int ctrlId) {
+    if (ctrlId == 0) return window->windowTitle();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->property("ctrlId").toInt() != ctrlId) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            return items.join('|');
+        }
+    }
+    return QStringLiteral("<no control %1>").arg(ctrlId);
+}
+
+TEST(LanguageUiTest, ShippedGermanFileTranslatesTheDialogs) {
+    Language lang;
+    int use = 1;
+    ASSERT_TRUE(
+        lang.LoadLanguage(fs::path(RAVELO_SOURCE_DIR) / "resources/Language/Deutsch.ini", use));
+    LanguageFolder folder;
+    Settings settings;
+    FilterLists lists;
+    const OptionPages noPages;
+    using Make = std::function<std::unique_ptr<QWidget>()>;
+    const Make downloadPage = [&] {
+        return std::make_unique<CDownProp>(settings, nullptr, folder.Path() / "DownManager.ini",
+                                           nullptr, lang);
+    };
+    const Make popupPage = [&] { return std::make_unique<CPopupDlg>(settings, lists, "", lang); };
+    const struct {
+        const char* section;
+        Make make;
+        int ctrlId;
+        const char* german;
+    } cases[] = {
+        {"DialogDownProp", downloadPage, CDownProp::kDefaultGroup, "Standard-Download-Steuerung"},
+        {"DialogDownProp", downloadPage, CDownProp::kFlash, "Flash zulassen (alle Fenster)"},
+        {"DialogDownProp", downloadPage, CDownProp::kDownAllList,
+         "Keine|Seiten vom Arbeitsplatz|Seiten vom Arbeitsplatz und aus dem Intranet"},
+        {"DialogPopupFilter", popupPage, CPopupDlg::kKillListWin,
+         "Werbe-Popups der Filterliste filtern (mit * möglich)"},
+        {"DialogPopupFilter", popupPage, CPopupDlg::kLoose, "Locker"},
+        {"DialogAddToPopup",
+         [&] { return std::make_unique<AddPopupFilterDialog>(nullptr, lang, "http://a.test/"); },
+         AddPopupFilterDialog::kCloseCtrlId, "Seite schließen"},
+        {"DialogPopupConfirm",
+         [&] { return std::make_unique<PopupConfirmDialog>(nullptr, lang, "http://a.test/"); },
+         PopupConfirmDialog::kDontShowCtrlId, "Diesen Dialog nicht mehr anzeigen"},
+        {"DialogPassword",
+         [&] { return std::make_unique<PasswordDialog>(nullptr, lang, "", true); },
+         PasswordDialog::kRememberCtrlId, "Kennwort merken"},
+        {"DialogOpenFile",
+         [&] {
+             return std::make_unique<OpenFileDialog>(nullptr, lang, std::vector<std::string>{},
+                                                     QIcon(), false, false);
+         },
+         OpenFileDialog::kBrowseCtrlId, "&Durchsuchen..."},
+        {"DialogOptions",
+         [&] { return std::make_unique<OptionsDialog>(settings, nullptr, lang, noPages); }, 0,
+         "Optionen"},
+        {"DialogSearch",
+         [&] {
+             return std::make_unique<SearchEngineDialog>(nullptr, lang,
+                                                         std::vector<SearchEngine>{});
+         },
+         0, "Suchmaschinen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.section << " " << c.ctrlId);
+        const std::unique_ptr<QWidget> window = c.make();
+        EXPECT_EQ(ShownText(window.get(), c.ctrlId), QString::fromUtf8(c.german));
+    }
 }
 
 } // namespace

@@ -35,6 +35,7 @@ class CDownProp : public OptionsPage {
         kManagerGroup,
         kManagerLabel,
         kFileTypesLabel,
+        kDownAllList,
     };
 
     // registry: the engine's switches (none: their boxes are disabled). managerFile:
