@@ -27,6 +27,7 @@
 #include "app/qt/SelectLanguageDialog.h"
 #include "app/qt/SingleInstance.h"
 #include "base/AtomicFile.h"
+#include "session/SessionFiles.h"
 #include "favorites/qt/FavoritesMenus.h"
 #include "frame/qt/CMainFrame.h"
 #include "groups/GroupList.h"
@@ -76,7 +77,7 @@ RaveloApp::RaveloApp() {
     });
     statusTimer_.setInterval(750);
     connect(&statusTimer_, &QTimer::timeout, this, [this] {
-        if (frame_) frame_->UpdateCommandStates();
+        if (frame_) frame_->OnStatusTick();
     });
 }
 
@@ -262,6 +263,8 @@ void RaveloApp::CreateMainWindow() {
     frame_ = new CMainFrame(settings_, language_, engine_->Profile());
     frame_->SetHomePage(HomePageUrl());
     frame_->SetCloseHandler([this] { return Exit(); });
+    frame_->SetSessionFolder(paths_.userFolder);
+    if (settings_.MenuLoadLastClose == 1) frame_->LoadClosedPages();
     // Pages saved into a portable user folder are not the program's own.
     frame_->External()->SetExcludedFolders({paths_.userFolder});
     frame_->Dispatcher().On(cmd::SelectLanguage, [this] { SelectLanguage(false); });
@@ -300,6 +303,7 @@ void RaveloApp::OpenFirstPages() {
                              nullptr, false);
         break;
     case FirstPagesAction::CrashRecovery:
+        // Offered whatever the start mode says; the dialog lists what the snapshot holds.
         RecoverCrashedSession(paths_.userFolder);
         ShowLastVisitDialog();
         break;
@@ -319,7 +323,9 @@ void RaveloApp::OpenFirstPages() {
         for (const LastVisitPage& page : ReadLastVisitPages(lastVisit)) {
             CChildFrame* window = frame_->OpenPage(CMainFrame::AlwaysNew, CMainFrame::UrlKind,
                                                    ToQString(page.url), nullptr, false);
-            if (window && page.locked) LockPageWindow(window);
+            if (!window) continue;
+            frame_->AddPageTab(window); // placed while NewSequence keeps the recorded order
+            if (page.locked) LockPageWindow(window);
         }
         settings_.NewSequence = saved;
         break;
@@ -573,12 +579,18 @@ void RaveloApp::ShowSettingsNotice() {
 // Steps that belong to features of their own. Each keeps its place in the start-up or exit order
 // and does nothing until its feature exists.
 void RaveloApp::CreateSharedPageObjects() {} // page script's external object, page drop target
-void RaveloApp::ShowLastVisitDialog() {}     // the session dialog offers LastVisit.ini
+// The page manager on its first page, every row checked; nothing to offer opens nothing.
+void RaveloApp::ShowLastVisitDialog() {
+    if (frame_ && !ReadSessionRows(IniFile(paths_.userFolder / kLastVisitFile)).empty())
+        frame_->ShowPageManager(0);
+}
 // The startup group; a name that is no group file's opens nothing.
 void RaveloApp::OpenGroupFile(const std::string& file) {
     if (frame_ && IsValidGroupName(settings_.StartGroup)) frame_->OpenGroupFile(file);
 }
-void RaveloApp::LockPageWindow(CChildFrame*) {}            // locked page windows
+void RaveloApp::LockPageWindow(CChildFrame* window) {
+    if (frame_) frame_->LockPage(window);
+}
 void RaveloApp::EnterAutoHide() {}                         // auto-hide display mode
 void RaveloApp::EnterFullScreen() {}                       // full-screen display mode
 void RaveloApp::RefreshDefaultBrowserRegistration() {}
@@ -606,7 +618,11 @@ void RaveloApp::BuildListMenus() {
 void RaveloApp::ShowMonitorWindow() {}         // the monitor window
 void RaveloApp::SaveAndDestroyToolWindows() {} // collector, link list and monitor windows
 void RaveloApp::ReleaseHotKeyAndTrayIcon() {}  // the global hot key and the tray icon
-void RaveloApp::WriteSessionFiles() {}         // LastVisit.ini and LastClose.ini
+// The session first, then the closed pages (written whatever MenuLoadLastClose says).
+void RaveloApp::WriteSessionFiles() {
+    frame_->SaveSession(false);
+    frame_->SaveClosedPages();
+}
 void RaveloApp::UnregisterNamespaceHandler() {
     if (frame_) frame_->SetContentInterceptor(false);
 }
@@ -617,6 +633,7 @@ void RaveloApp::RunCloseModeCleaning() {
     if (settings_.CloseCleanTypedAddress) frame_->Address()->CleanTypedUrls();
     if (settings_.CloseCleanTypedSearch)
         if (SearchBar* search = SearchBar::Of(*frame_)) search->CleanHistory();
+    if (settings_.CloseCleanUndoClose) frame_->CleanClosedPages();
 }
 
 // The address bar's list back to the store; nothing when it was never read from there.

@@ -14,6 +14,12 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
     ++seen_;
     const QUrl& url = info.requestUrl();
     const QString scheme = url.scheme();
+    if (offline_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                     scheme == QLatin1String("ftp") || scheme == QLatin1String("ws") ||
+                     scheme == QLatin1String("wss"))) {
+        info.block(true);
+        return;
+    }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
     if (!isAdContent_) return;
     const QByteArray text = url.toEncoded();

@@ -19,6 +19,10 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
+    // While offline every request that would go out to the network is refused.
+    void SetOffline(bool on) { offline_ = on; }
+    bool Offline() const { return offline_; }
+
     std::uint64_t Seen() const { return seen_; }
     std::uint64_t Listed() const { return listed_; }
 
@@ -26,6 +30,7 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
     std::function<bool(std::string_view)> isAdContent_;
     std::uint64_t seen_ = 0;
     std::uint64_t listed_ = 0;
+    bool offline_ = false;
 };
 
 } // namespace ravelo

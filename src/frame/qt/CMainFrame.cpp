@@ -89,6 +89,7 @@ CMainFrame::CMainFrame(Settings& settings, const Language& language, QWebEngineP
     ApplyKeySettings();
     BuildMenuBar();
     CreateNavigationBar();
+    AddUndoCloseButton();
     AddFilterButton();
     CreateExternalBridge();
 }
@@ -97,6 +98,7 @@ CMainFrame::~CMainFrame() {
     // Pages (listed, hidden, or closed and waiting for deletion) hold the profile, which outlives
     // this window: delete them now, while everything they use still exists.
     closeHandler_ = nullptr;
+    workOffline_ = false;         // the offline gate leaves the profile with the window
     SetContentInterceptor(false); // the profile outlives the window and its lists
     const auto frames = findChildren<CChildFrame*>();
     for (CChildFrame* frame : frames) {
@@ -142,6 +144,7 @@ void CMainFrame::RegisterCommands() {
     RegisterUrlCommands();
     RegisterPopupCommands();
     RegisterDownloadCommands();
+    RegisterSessionCommands();
     RegisterGroupCommands();
     RegisterFavoritesCommands();
 }
@@ -163,6 +166,7 @@ void CMainFrame::BuildMenuBar() {
                     [this, window] { RebuildWindowMenu(window); });
     }
     WatchShowImagesRightClick();
+    RebuildUndoCloseMenu();
     RefillGroupsMenu();
     RefillFavoritesMenu();
     UpdateCommandStates();
@@ -192,6 +196,7 @@ void CMainFrame::UpdateCommandStates() {
     }
     UpdatePopupCommandStates();
     UpdateDownloadCommandStates();
+    UpdateSessionCommandStates();
 }
 
 // ---------------------------------------------------------------------------------------------

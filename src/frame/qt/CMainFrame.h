@@ -22,6 +22,9 @@
 #include "frame/SiteIcons.h"
 #include "view/PageHost.h"
 #include "platform/ShellOpen.h"
+#include "session/ClosedPages.h"
+#include "session/SessionFiles.h"
+#include "session/PageManagerRows.h"
 #include "urlbar/UrlForms.h"
 #include "view/qt/CRaveloView.h"
 
@@ -286,6 +289,26 @@ class CMainFrame : public QMainWindow {
     // The Up drop-down of the active view: one entry per parent URL, nearest first.
     void FillUpMenu(QMenu* menu);
     ShellOpen* Shell() const { return shell_.get(); }
+    // Closed pages, the session files and working offline (CMainFrameSession.cpp).
+    void SetSessionFolder(const std::filesystem::path& userFolder);
+    const std::filesystem::path& SessionFolder() const { return sessionFolder_; }
+    const ClosedPages& Closed() const { return closedPages_; }
+    ClosedPages& ClosedRing() { return closedPages_; }
+    void PushClosedPage(const std::string& url, const std::string& title);
+    void RebuildUndoCloseMenu();
+    void LoadClosedPages();
+    bool SaveClosedPages();
+    void CleanClosedPages();
+    bool SaveSession(bool current);
+    void ShowPageManager(int page);
+    // The 750 ms status tick: command states and the session snapshot.
+    void OnStatusTick();
+    void LockPage(CChildFrame* frame);
+    bool IsLocked(const CChildFrame* frame) const;
+    bool IsWorkingOffline() const;
+    // The page window of a page id, and the tabs as the page manager lists them.
+    CChildFrame* PageWindow(PageId id) const { return FrameOf(id); }
+    std::vector<OpenTab> OpenTabs();
     // Groups (CMainFrameGroups.cpp): the Groups menus read again, a group file opened.
     void RebuildGroupsMenu();
     void OpenGroupFile(const std::string& file);
@@ -360,6 +383,20 @@ class CMainFrame : public QMainWindow {
     std::vector<std::string> upMenuUrls_; // the Up drop-down's entries while it is shown
     QToolBar* navigationBar_ = nullptr;
     bool historyMenuBack_ = true; // which list the history drop-down shows
+    // Closed pages and the session (CMainFrameSession.cpp).
+    void RegisterSessionCommands();
+    void UpdateSessionCommandStates();
+    void AddUndoCloseButton();
+    void OnListedPageClosed(CChildFrame* frame);
+    QMenu* UndoCloseMenu() const;
+    void FillUndoCloseEntries(QMenu* menu);
+    void ApplyWorkOffline();
+    std::vector<SessionPage> SessionTabs();
+    ClosedPages closedPages_;
+    SnapshotTicker snapshotTicker_;
+    std::filesystem::path sessionFolder_;
+    RequestInterceptor* offlineGate_ = nullptr; // on the profile while offline without filtering
+    bool workOffline_ = false;
     GroupsShell* groups_ = nullptr; // a child of the window
     FavoritesUi* favoritesUi_ = nullptr; // a child of the window
 };

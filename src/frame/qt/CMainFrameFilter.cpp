@@ -13,6 +13,7 @@ void CMainFrame::SetContentInterceptor(bool on) {
         if (interceptor_) profile_->setUrlRequestInterceptor(nullptr);
         delete interceptor_;
         interceptor_ = nullptr;
+        ApplyWorkOffline(); // offline stays in force without the content decision
         return;
     }
     if (interceptor_) return;
@@ -23,6 +24,7 @@ void CMainFrame::SetContentInterceptor(bool on) {
         },
         this);
     profile_->setUrlRequestInterceptor(interceptor_);
+    ApplyWorkOffline();
 }
 
 } // namespace ravelo

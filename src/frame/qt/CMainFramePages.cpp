@@ -200,6 +200,7 @@ void CMainFrame::AddPageTab(CChildFrame* frame) {
         ActivatePage(previous); // showing a sub-window activates it: keep the one that was
     if (!ins.activate && ins.selected >= 0) tabBar_->SetCurrentIndex(ins.selected);
     RefreshTabTips();
+    sessionDirty_ = true;
     emit pageCountChanged(PageCount());
 }
 
@@ -491,6 +492,7 @@ void CMainFrame::OnPageClosing(CChildFrame* frame) {
     const bool wasActive = frame->Id() == pages_.Active() && page->isActive;
     closing_ = nullptr;
     page->closing = true;
+    if (wasListed) OnListedPageClosed(frame);
     const PageCollection::Removal removal = pages_.RemoveTab(frame->Id(), settings_.CloseSequence);
     if (removal.removed >= 0) {
         tabBar_->RemoveTab(removal.removed);
