@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,7 +39,9 @@ OptionsDialog::OptionsDialog(Settings& current, IniFile* ini, const Language& la
         stack_->addWidget(page);
         list_->addItem(ToQString(lang.LoadString(entry.titleString)));
     }
-    list_->setMaximumWidth(180);
+    // As wide as the longest page name, within reason.
+    list_->setFixedWidth(
+        std::clamp(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 12, 100, 220));
     connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
     if (!pages_.empty()) list_->setCurrentRow(0);
 
@@ -52,6 +55,11 @@ OptionsDialog::OptionsDialog(Settings& current, IniFile* ini, const Language& la
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
     TranslateDialog(this, "DialogOptions", lang);
+    // Never larger than the screen it opens on: OK and Cancel must stay reachable.
+    if (const QScreen* shown = parent ? parent->screen() : screen()) {
+        const QSize room = shown->availableGeometry().size() * 9 / 10;
+        resize(sizeHint().boundedTo(room));
+    }
 }
 
 OptionsPage* OptionsDialog::Page(int titleString) const {

@@ -68,7 +68,6 @@ CDownProp::CDownProp(const Settings& edited, RegistryStore* registry,
         Numbered(new QGroupBox(QStringLiteral("Special Download Control"), this), kSpecialGroup);
     downAll_ = new QComboBox(special);
     downAll_->setObjectName(QStringLiteral("DownAllList"));
-    downAll_->setProperty("ctrlId", kDownAllList);
     downAll_->addItems({QStringLiteral("None"), QStringLiteral("My Computer Page"),
                         QStringLiteral("My Computer Page and Intranet Page")});
     downAll_->setCurrentIndex(edited.DownAll >= 0 && edited.DownAll <= 2 ? edited.DownAll : 0);
@@ -81,6 +80,9 @@ CDownProp::CDownProp(const Settings& edited, RegistryStore* registry,
         Numbered(new QGroupBox(QStringLiteral("Download Manager"), this), kManagerGroup);
     manager_ = new QComboBox(managers);
     manager_->setObjectName(QStringLiteral("ManagerList"));
+    // Manager entries are whole scripts: the list must not widen the dialog past the screen.
+    manager_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    manager_->setMinimumContentsLength(30);
     fileTypes_ = new QLineEdit(managers);
     fileTypes_->setObjectName(QStringLiteral("FileTypesEdit"));
     const IniFile ini(managerFile_);
