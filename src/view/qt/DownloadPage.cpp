@@ -68,6 +68,7 @@ CDownProp::CDownProp(const Settings& edited, RegistryStore* registry,
         Numbered(new QGroupBox(QStringLiteral("Special Download Control"), this), kSpecialGroup);
     downAll_ = new QComboBox(special);
     downAll_->setObjectName(QStringLiteral("DownAllList"));
+    downAll_->setProperty("ctrlId", kDownAllList);
     downAll_->addItems({QStringLiteral("None"), QStringLiteral("My Computer Page"),
                         QStringLiteral("My Computer Page and Intranet Page")});
     downAll_->setCurrentIndex(edited.DownAll >= 0 && edited.DownAll <= 2 ? edited.DownAll : 0);
