@@ -31,7 +31,9 @@
 #include "app/Language.h"
 #include "app/MenuResource.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
 #include "app/qt/MenuBuilder.h"
+#include "app/qt/OptionsDialog.h"
 #include "app/qt/RaveloApp.h"
 #include "base/IniFile.h"
 #include "frame/qt/CChildFrame.h"
@@ -39,9 +41,12 @@
 #include "platform/RegistryStore.h"
 #include "session/SessionFiles.h"
 #include "session/qt/PageManagerDialog.h"
+#include "session/qt/StartPage.h"
 #include "view/PageView.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
+#include <QHeaderView>
+#include <QRadioButton>
 
 namespace ravelo {
 namespace {
@@ -114,10 +119,11 @@ class SessionWindowTest : public ::testing::Test {
         ASSERT_EQ(frame_->PageCount(), to - from);
     }
 
+    // Closes the first tab until none is left: the pages close in tab order.
     void CloseAllOneByOne() {
         while (frame_->PageCount() > 0) {
             const int before = frame_->PageCount();
-            frame_->Dispatcher().Execute(cmd::Close);
+            frame_->ClosePage(frame_->Pages().front());
             ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() < before; }));
         }
     }
@@ -162,12 +168,7 @@ TEST_F(SessionWindowTest, ClosingTwentyFourPagesKeepsTheNewestAndAltZReopensIt) 
     QAction* undo = frame_->Actions().Action(cmd::UndoRecentlyClose);
     EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
     OpenLoaded(0, 24);
-    // P0 closes first, P23 last.
-    while (frame_->PageCount() > 0) {
-        const int before = frame_->PageCount();
-        frame_->ClosePage(frame_->Pages().front());
-        ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() < before; }));
-    }
+    CloseAllOneByOne(); // P0 closes first, P23 last
     ASSERT_EQ(frame_->Closed().Count(), 23);
     EXPECT_TRUE(undo->isEnabled());
     // The first page closed is gone; the menu lists the newest first.
@@ -358,6 +359,64 @@ TEST_F(SessionWindowTest, WorkOfflineRefusesNetworkLoadsUntilSwitchedOff) {
     ASSERT_FALSE(frame_->IsWorkingOffline());
     page->View()->Navigate(server_.Url("/offline.html").toString());
     ASSERT_TRUE(WaitFor([&] { return server_.Hits("/offline.html") == 1; }));
+}
+
+TEST_F(SessionWindowTest, EditedClosedPagesReplaceTheRingOnOk) {
+    OpenLoaded(0, 3);
+    CloseAllOneByOne();
+    ASSERT_EQ(frame_->Closed().Count(), 3);
+    const QString edited = Url(20);
+    WhenPageManagerOpens(frame_.get(), [&](PageManagerDialog* dialog) {
+        QTreeWidget* list = dialog->List();
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        // A right double click on the URL column asks for the URL; the user types a new one.
+        auto* typer = new QTimer(dialog);
+        QObject::connect(typer, &QTimer::timeout, [typer, dialog, edited] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QWidget* focus = QApplication::focusWidget();
+            if (!modal || modal == dialog || !focus || focus->window() != modal) return;
+            typer->stop();
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, edited);
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        typer->start(20);
+        const QRect cell = list->visualItemRect(list->topLevelItem(0));
+        const QPoint onUrl(list->header()->sectionViewportPosition(1) + 10, cell.center().y());
+        QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, onUrl);
+        EXPECT_EQ(list->topLevelItem(0)->text(1), edited);
+        // The middle row goes: checked, then "Delete Selected".
+        list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(dialog->Button(PageManagerDialog::kDeleteSelected), Qt::LeftButton);
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+        QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
+    });
+    frame_->Dispatcher().Execute(cmd::SetUndoClose);
+    ASSERT_EQ(frame_->Closed().Count(), 2);
+    const auto newest = frame_->Closed().SlotsNewestFirst();
+    EXPECT_EQ(QString::fromStdString(frame_->Closed().Url(newest[0])), edited);
+    EXPECT_EQ(QString::fromStdString(frame_->Closed().Url(newest[1])), Url(0));
+    EXPECT_EQ(UndoCloseEntries().size(), 2);
+    EXPECT_EQ(frame_->PageCount(), 0) << "OK on this page opens only checked rows";
+}
+
+TEST_F(SessionWindowTest, StartOptionPageEditsTheModeTheMenuLoadAndTheCloseCleaning) {
+    settings_.StartupMode = 2;
+    settings_.MenuLoadLastClose = 1;
+    settings_.CloseCleanUndoClose = 0;
+    OptionsDialog dialog(settings_, nullptr, language_, frame_->OptionsPages(), frame_.get());
+    auto* page = qobject_cast<CStartProp*>(dialog.Page(str::StartPage));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->ModeButton(2)->isChecked());
+    EXPECT_TRUE(page->LoadLastCloseBox()->isChecked());
+    QTest::mouseClick(page->ModeButton(3), Qt::LeftButton);
+    QTest::mouseClick(page->LoadLastCloseBox(), Qt::LeftButton);
+    QTest::mouseClick(page->CleanBox(6), Qt::LeftButton);
+    dialog.accept();
+    EXPECT_EQ(settings_.StartupMode, 3);
+    EXPECT_EQ(settings_.MenuLoadLastClose, 0);
+    EXPECT_EQ(settings_.CloseCleanUndoClose, 1);
+    EXPECT_EQ(settings_.CloseCleanCookies, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
