@@ -70,6 +70,9 @@ void FavoritesBar::Rebuild() {
     const FavoritesMenuModel& model = menus_.Model();
     const std::vector<std::size_t>& ids =
         which_ == Which::Links ? model.linksBar : model.favoritesBar;
+    // Made once per build: the style decodes its images anew for every request.
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileLinkIcon);
     const Qt::ToolButtonStyle look =
         settings_.CompactFavBar ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon;
     for (std::size_t id : ids) {
@@ -82,12 +85,12 @@ void FavoritesBar::Rebuild() {
         button->setText(ToQString(entry.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setProperty(kPathProperty, PathKey(entry.path));
         if (entry.kind == FavEntryKind::Folder) {
-            button->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+            button->setIcon(folderIcon);
             button->setMenu(menus_.MenuForFolder(id, button));
             button->setPopupMode(QToolButton::InstantPopup);
             button->setObjectName(QStringLiteral("FavFolderButton"));
         } else {
-            button->setIcon(style()->standardIcon(QStyle::SP_FileLinkIcon));
+            button->setIcon(fileIcon);
             button->setObjectName(QStringLiteral("FavButton"));
             QAction* open = menus_.ActionForEntry(entry, button);
             connect(button, &QToolButton::clicked, open, &QAction::trigger);

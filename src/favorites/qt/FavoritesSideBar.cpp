@@ -106,7 +106,10 @@ QTreeWidgetItem* FavoritesTree::MakeItem(const fs::path& path, const QString& te
     item->setData(0, PathRole, PathText(path));
     item->setData(0, FolderRole, folder);
     item->setData(0, LoadedRole, false);
-    item->setIcon(0, style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileLinkIcon));
+    QIcon& icon = folder ? folderIcon_ : fileIcon_;
+    if (icon.isNull())
+        icon = style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileLinkIcon);
+    item->setIcon(0, icon);
     item->setFlags(item->flags() | Qt::ItemIsDragEnabled |
                    (folder ? Qt::ItemIsDropEnabled : Qt::NoItemFlags));
     // A folder shows its expander before it is listed.

@@ -4,6 +4,7 @@
 // gives the file menu or the folder menu; dragging an entry onto a folder moves it there.
 // FavoritesTree is the tree itself, which the add and organize dialogs use too.
 #include <QDockWidget>
+#include <QIcon>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -69,6 +70,8 @@ class FavoritesTree : public QTreeWidget {
 
     std::string root_;
     const RegistryStore* registry_ = nullptr;
+    // Made once: the style decodes its images anew for every request.
+    QIcon folderIcon_, fileIcon_;
     bool showHidden_ = false;
     bool foldersOnly_ = false;
     bool rootItem_ = false;
