@@ -312,8 +312,8 @@ TEST_F(SessionWindowTest, PageManagerOffersTheLastSessionCheckedAndOpensItInOrde
         QTest::mouseClick(dialog->Button(PageManagerDialog::kDeleteCurrent), Qt::LeftButton);
         QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
     });
-    // Alt+W is also the "&Window" menu's mnemonic here: the command runs from its menu entry.
-    frame_->Actions().Action(cmd::CurrentVisitingWindows)->trigger();
+    // Alt+W, although it is also the "&Window" menu's letter.
+    QTest::keyClick(frame_->windowHandle(), Qt::Key_W, Qt::AltModifier);
     EXPECT_EQ(rowsSeen, (QStringList{Url(0), Url(1), Url(10), Url(11), Url(12)}));
     ASSERT_TRUE(WaitFor([&] { return frame_->PageCount() == 4; }))
         << OpenUrls().join(' ').toStdString();

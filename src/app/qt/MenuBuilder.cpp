@@ -6,6 +6,8 @@
 #include "app/qt/QtText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -164,6 +166,58 @@ QMenu* BuildMenu(const MenuItem& popup, ActionRegistry& registry, QWidget* paren
     return menu;
 }
 
+namespace {
+
+// A command key that equals a menu title's mnemonic (Alt+W and "&Window") is ambiguous to Qt, which
+// then runs neither. The command key wins, as it does for an accelerator; the menu still opens from
+// the keyboard with Alt and then its letter.
+class CommandKeysFirst : public QObject {
+  public:
+    CommandKeysFirst(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+    void Set(std::map<int, QAction*> keys) { keys_ = std::move(keys); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+        if (keys_.empty() || !bar_->window()->isActiveWindow() || QApplication::activePopupWidget())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto it = keys_.find(key->keyCombination().toCombined());
+        if (it == keys_.end() || !it->second->isEnabled()) return false;
+        (void)watched;
+        event->accept();
+        // The override makes the key an ordinary key press, which then runs the command.
+        if (type == QEvent::KeyPress && !key->isAutoRepeat()) it->second->trigger();
+        return true;
+    }
+
+  private:
+    QMenuBar* bar_;
+    std::map<int, QAction*> keys_;
+};
+
+void PreferCommandKeys(QMenuBar* bar, ActionRegistry& registry) {
+    std::map<int, QAction*> clashes;
+    for (QAction* title : bar->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+        if (mnemonic.isEmpty()) continue;
+        for (const CommandInfo& info : AllCommands()) {
+            if (info.keys.empty()) continue;
+            QAction* action = registry.Action(info.id);
+            if (action->shortcuts().contains(mnemonic)) clashes[mnemonic[0].toCombined()] = action;
+        }
+    }
+    CommandKeysFirst* filter = nullptr;
+    for (QObject* child : bar->children())
+        if ((filter = dynamic_cast<CommandKeysFirst*>(child))) break;
+    if (!filter && clashes.empty()) return;
+    if (!filter) filter = new CommandKeysFirst(bar);
+    filter->Set(std::move(clashes));
+}
+
+} // namespace
+
 void PopulateMenuBar(QMenuBar* bar, const MenuItem& root, ActionRegistry& registry,
                      const Language* lang) {
     // Menus are children of the bar; drop the old ones with their entries.
@@ -180,6 +234,7 @@ void PopulateMenuBar(QMenuBar* bar, const MenuItem& root, ActionRegistry& regist
             bar->addAction(MakeMenuAction(item.id, item.text, registry, bar));
         }
     }
+    PreferCommandKeys(bar, registry);
 }
 
 } // namespace ravelo
