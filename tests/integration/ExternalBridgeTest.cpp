@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,9 +22,12 @@
 #include "app/Commands.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "base/IniFile.h"
+#include "favorites/qt/AddFavoriteDialog.h"
 #include "filter/FilterList.h"
 #include "frame/qt/CChildFrame.h"
 #include "frame/qt/CMainFrame.h"
+#include "platform/RegistryStore.h"
 #include "view/PageView.h"
 #include "view/qt/BrowserEngine.h"
 #include "view/qt/CRaveloView.h"
@@ -331,6 +335,47 @@ TEST_F(ExternalBridgeTest, BadArgumentsAndFloodsLeaveThePageAndTheWindowWorking)
     EXPECT_TRUE(WaitFor([&] { return answered; }));
     RunSentinel();
     EXPECT_EQ(forbiddenRuns_, 0);
+}
+
+// A page asking to add a favorite gets the user's own dialog once, however often it asks; what
+// the user confirms there is written.
+TEST_F(ExternalBridgeTest, AddFavoriteShowsTheDialogOnceAndWritesWhatTheUserConfirms) {
+    const std::string user = dir_.filePath(QStringLiteral("user")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(user)));
+    IniRegistryStore registry(user + "/Registry.ini");
+    settings_.SetRegistry(&registry);
+    frame_->StartFavorites(user + "/", &registry);
+    int dialogs = 0;
+    QString offeredName;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<AddFavoriteDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("seen").toBool()) return;
+        dialog->setProperty("seen", true);
+        ++dialogs;
+        offeredName = dialog->NameEdit()->text();
+        // The key goes where the dialog has put its focus (the name).
+        dialog->activateWindow();
+        QTest::qWaitForWindowActive(dialog);
+        if (QWidget* focused = dialog->focusWidget()) QTest::keyClick(focused, Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject(); // never left hanging on a failed check
+    });
+    answer.start(20);
+    server_.Route("/fav.html", Page("for (var i = 0; i < 50; ++i)"
+                                    "  external.addFavorite(location.origin + '/kept.html',"
+                                    "                       'Kept page');"
+                                    "document.title = 'asked'"));
+    OpenUntilTitle(Url(QStringLiteral("/fav.html")), QStringLiteral("asked"));
+    const std::string file = user + "/Favorites/Kept page.url";
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(QString::fromStdString(file)); }))
+        << offeredName.toStdString();
+    EXPECT_EQ(offeredName, QStringLiteral("Kept page"));
+    EXPECT_EQ(IniFile(file).GetString("InternetShortcut", "URL", ""),
+              Url(QStringLiteral("/kept.html")).toStdString());
+    // Every call was made before the first dialog came up; a second one would be posted by now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dialogs, 1);
 }
 
 } // namespace

@@ -8,8 +8,11 @@
 #include "app/StringTable.h"
 #include "app/qt/MenuBuilder.h"
 #include "app/qt/QtText.h"
+#include "favorites/qt/FavoritesBar.h"
+#include "favorites/qt/FavoritesSideBar.h"
 #include "filter/FilterList.h"
 #include "frame/qt/CMainFrame.h"
+#include "frame/qt/CMainFrameFavoritesUi.h"
 #include "view/qt/ExternalBridge.h"
 
 namespace ravelo {
@@ -41,8 +44,14 @@ void CMainFrame::CreateExternalBridge() {
         shown = box;
         box->show();
     };
-    // Favorites have no store yet: the offer is checked and then left alone.
-    host.addFavorite = nullptr;
+    // The user's own dialog (the bridge calls after the page's call has returned); one at a time.
+    host.addFavorite = [this](const external::FavoriteOffer& offer) {
+        static bool open = false;
+        if (open || !favoritesUi_) return;
+        open = true;
+        favoritesUi_->AddToFavorites(offer.title.empty() ? offer.url : offer.title, offer.url);
+        open = false;
+    };
     external_ = new ExternalBridge(profile_, std::move(host), this);
 }
 

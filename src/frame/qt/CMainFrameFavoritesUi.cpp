@@ -195,10 +195,15 @@ bool FavoritesUi::AddToFavorites(CChildFrame* page) {
     const QString name = page->FixedTitle().isEmpty() ? page->Title() : page->FixedTitle();
     const std::string url = page->View()->Core().currentUrl();
     if (name.isEmpty() || url.empty()) return false;
+    return AddToFavorites(ToBytes(name), url);
+}
+
+bool FavoritesUi::AddToFavorites(const std::string& name, const std::string& url) {
+    if (name.empty() || url.empty()) return false;
     const std::string root = Root();
     if (root.empty()) return false;
-    AddFavoriteDialog dialog(root, menus_.Registry(), settings_.ShowHiddenFav != 0, ToBytes(name),
-                             url, Lang(), &frame_);
+    AddFavoriteDialog dialog(root, menus_.Registry(), settings_.ShowHiddenFav != 0, name, url,
+                             Lang(), &frame_);
     if (dialog.exec() != QDialog::Accepted || !dialog.Written()) return false;
     menus_.MarkDirty(1);
     return true;

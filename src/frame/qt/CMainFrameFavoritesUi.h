@@ -36,6 +36,8 @@ class FavoritesUi : public QObject {
     // "Add To Favorites" for a page window; false when it has no name or no URL or the dialog
     // was cancelled.
     bool AddToFavorites(CChildFrame* page);
+    // The same dialog for a name and an address (a page's script asking to add one).
+    bool AddToFavorites(const std::string& name, const std::string& url);
     void OrganizeFavorites();
     // The file menu of a favorite (menus and bars), at a screen position; returns the menu shown.
     QMenu* ShowFileMenu(const std::filesystem::path& file, const QPoint& globalPos);

@@ -15,6 +15,7 @@ namespace {
 using external::Method;
 
 constexpr char kOpenedByPage[] = "ravelo.openedByPage";
+constexpr char kFavoriteOfferedFor[] = "ravelo.favoriteOfferedFor";
 
 const QString& Marker() {
     static const QString marker = QStringLiteral("\x01ravelo-external");
@@ -167,7 +168,11 @@ QString ExternalBridge::Handle(QWebEnginePage* page, const QUrl& securityOrigin,
     }
     case Method::AddFavorite: {
         const auto offer = external::FavoriteArguments(*call);
+        // One offer per document of a page window: a page calling in a loop asks the user once.
+        const QVariant offeredFor = page->property(kFavoriteOfferedFor);
+        if (offeredFor.isValid() && offeredFor.toUrl() == page->url()) return {};
         if (offer && host_.addFavorite) {
+            page->setProperty(kFavoriteOfferedFor, page->url());
             QTimer::singleShot(0, this, [this, o = *offer] {
                 if (host_.addFavorite) host_.addFavorite(o);
             });
