@@ -3,6 +3,7 @@
 #include "app/qt/MessageBoxText.h"
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -100,6 +101,9 @@ CMainFrame::~CMainFrame() {
     closeHandler_ = nullptr;
     workOffline_ = false;         // the offline gate leaves the profile with the window
     SetContentInterceptor(false); // the profile outlives the window and its lists
+    // Side bars are hidden as the window goes: that is no choice of the user's to record.
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        dock->disconnect();
     const auto frames = findChildren<CChildFrame*>();
     for (CChildFrame* frame : frames) {
         frame->disconnect(this); // nothing of a closing window reaches a half-destroyed frame
