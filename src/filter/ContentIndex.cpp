@@ -247,7 +247,25 @@ void ExactUrlSet::Clear() {
     slots_.clear();
     slots_.shrink_to_fit();
     shift_ = 32;
+    quick_.clear();
+    quick_.shrink_to_fit();
+    quickShift_ = 32;
 }
+
+namespace {
+
+// A look at the length and the last 8 bytes: most URLs are refused by one bit without hashing
+// them whole or touching the table.
+inline std::uint32_t QuickKey(std::string_view t) {
+    std::uint64_t tail = 0;
+    if (t.size() >= 8)
+        std::memcpy(&tail, t.data() + t.size() - 8, 8);
+    else
+        std::memcpy(&tail, t.data(), t.size());
+    return static_cast<std::uint32_t>(((tail ^ t.size()) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+} // namespace
 
 void ExactUrlSet::Build(std::vector<std::string> texts) {
     Clear();
@@ -257,6 +275,10 @@ void ExactUrlSet::Build(std::vector<std::string> texts) {
         ++bits;
     slots_.assign(std::size_t{1} << bits, {});
     shift_ = 32 - bits;
+    // About 16 bits of filter per text.
+    const std::uint32_t quickBits = std::max<std::uint32_t>(bits + 3, 6);
+    quick_.assign((std::size_t{1} << quickBits) / 64, 0);
+    quickShift_ = 32 - quickBits;
     const std::size_t mask = slots_.size() - 1;
     std::size_t total = 0;
     for (const std::string& t : texts)
@@ -275,6 +297,8 @@ void ExactUrlSet::Build(std::vector<std::string> texts) {
                 break;
             }
         if (seen) continue;
+        std::uint32_t q = QuickKey(t) >> quickShift_;
+        quick_[q >> 6] |= std::uint64_t{1} << (q & 63);
         slots_[at] = {check, static_cast<std::uint32_t>(begin_.size() - 1)};
         arena_ += t;
         begin_.push_back(static_cast<std::uint32_t>(arena_.size()));
@@ -283,6 +307,8 @@ void ExactUrlSet::Build(std::vector<std::string> texts) {
 
 bool ExactUrlSet::Contains(std::string_view text) const {
     if (slots_.empty()) return false;
+    const std::uint32_t q = QuickKey(text) >> quickShift_;
+    if (!((quick_[q >> 6] >> (q & 63)) & 1)) return false;
     const std::size_t mask = slots_.size() - 1;
     std::uint64_t h = ContentHash(text);
     std::uint32_t check = static_cast<std::uint32_t>(h);
@@ -295,7 +321,7 @@ bool ExactUrlSet::Contains(std::string_view text) const {
 
 std::size_t ExactUrlSet::MemoryBytes() const {
     return arena_.capacity() + begin_.capacity() * sizeof(std::uint32_t) +
-           slots_.capacity() * sizeof(Slot);
+           slots_.capacity() * sizeof(Slot) + quick_.capacity() * sizeof(std::uint64_t);
 }
 
 template <class Key>
@@ -531,8 +557,10 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     sizeBits(bits3_, stats_.byGram3, 8);
 
     auto posting = [&](std::uint32_t i) {
-        Posting post{i, 0, 0, 0, 0, 0, {0, 0}, 0, 0, 0, 0};
         std::string_view pat = Pattern(i);
+        Posting post{};
+        post.begin = begin_[i];
+        post.size = static_cast<std::uint16_t>(std::min<std::size_t>(pat.size(), kLongPattern));
         std::size_t firstStar = pat.find('*'), lastStar = pat.rfind('*');
         post.headLen = static_cast<std::uint8_t>(std::min<std::size_t>(firstStar, 8));
         post.head = PackBytes(pat.substr(0, post.headLen));
@@ -635,8 +663,12 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     postings_.shrink_to_fit();
 }
 
-bool ContentIndex::TryPattern(std::uint32_t id, std::string_view url) const {
-    return ContentMatch(Pattern(id), url);
+bool ContentIndex::TryPattern(const Posting& p, std::string_view url) const {
+    if (p.size != kLongPattern)
+        return ContentMatch(std::string_view(arena_).substr(p.begin, p.size), url);
+    // Patterns start in ascending order: the next start after this one is its end.
+    auto next = std::upper_bound(begin_.begin(), begin_.end(), p.begin);
+    return ContentMatch(std::string_view(arena_).substr(p.begin, *next - p.begin), url);
 }
 
 inline bool ContentIndex::ProbeHost(std::uint64_t hash, std::string_view host,
@@ -733,7 +765,7 @@ bool ContentIndex::MatchesHost(std::string_view url) const {
 }
 
 bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_view url,
-                          std::size_t at, std::size_t keyLen, const Signature& sig) const {
+                          std::size_t at, std::size_t keyLen, const std::uint8_t* sig) const {
     const char* u = url.data();
     const std::size_t n = url.size();
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -744,12 +776,12 @@ bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_v
             continue;
         bool missing = false;
         for (std::uint8_t q = 0; q < p.needCount; ++q)
-            missing |= !((sig[p.need[q] >> 6] >> (p.need[q] & 63)) & 1);
+            missing |= !sig[p.need[q]];
         if (missing) continue;
         if (!BytesAt(u, n, 0, p.head, p.headLen) ||
             (p.tailLen != 0 && (n < p.tailLen || !BytesAt(u, n, n - p.tailLen, p.tail, p.tailLen))))
             continue;
-        if (TryPattern(p.id, url)) return true;
+        if (TryPattern(p, url)) return true;
     }
     return false;
 }
@@ -775,8 +807,12 @@ bool ContentIndex::Matches(std::string_view url) const {
     Probe probes[kHeld];
     Found found[kHeld];
     std::size_t probed = 0, held = 0;
-    Signature sig = {0, 0, 0, 0};
-    static constexpr Signature kFull = {~0ull, ~0ull, ~0ull, ~0ull};
+    alignas(64) Signature sig = {};
+    static constexpr auto kFull = [] {
+        std::array<std::uint8_t, 256> all{};
+        all.fill(1);
+        return all;
+    }();
     auto lookup = [&](std::uint64_t g, std::uint32_t keyLen) {
         return keyLen == 8
                    ? reinterpret_cast<const void*>(gram8_.Find(g))
@@ -805,7 +841,7 @@ bool ContentIndex::Matches(std::string_view url) const {
         if (!slot) return false;
         std::uint32_t start, count;
         runOf(slot, keyLen, start, count);
-        return TryRun(post + start, count, url, at, keyLen, kFull);
+        return TryRun(post + start, count, url, at, keyLen, kFull.data());
     };
     if (!gate_.words.empty()) {
         // Locals: the URL's bytes may alias anything, so members would be read again each place.
@@ -817,7 +853,7 @@ bool ContentIndex::Matches(std::string_view url) const {
         for (std::size_t i = 0; i < end4; ++i) {
             std::uint32_t g = Load4(u + i);
             std::uint32_t h = GateHash(g);
-            sig[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
+            sig[h >> 24] = 1;
             std::uint32_t a = h >> gateShift;
             if (!((gate[a >> 6] >> (a & 63)) & 1)) continue;
             if (any4 && bits4_.Test(g) && pend(g, i, 4)) return true;
@@ -829,7 +865,7 @@ bool ContentIndex::Matches(std::string_view url) const {
     } else {
         for (std::size_t i = 0; i + 4 <= n; ++i) {
             std::uint32_t h = GateHash(Load4(u + i));
-            sig[h >> 30] |= std::uint64_t{1} << ((h >> 24) & 63);
+            sig[h >> 24] = 1;
         }
     }
     for (std::size_t k = 0; k < probed; ++k) {

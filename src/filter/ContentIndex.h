@@ -46,6 +46,8 @@ class ExactUrlSet {
     std::vector<std::uint32_t> begin_;
     std::vector<Slot> slots_;
     std::uint32_t shift_ = 32;
+    std::vector<std::uint64_t> quick_; // one bit per QuickKey of a text
+    std::uint32_t quickShift_ = 32;
 };
 
 class ContentIndex {
@@ -121,8 +123,11 @@ class ContentIndex {
     // and up to two 4-byte grams of its other segments must be among the URL's (a 256-bit
     // signature of them is taken on the pass over the URL). All of that is told without reading
     // the pattern.
+    // The pattern is named by its place in the arena and its length rather than its number, so
+    // trying it reads the pattern's bytes without a miss on `begin_` first.
     struct Posting {
-        std::uint32_t id;
+        std::uint32_t begin;
+        std::uint16_t size; // kLongPattern: longer, its end is looked up
         std::uint8_t beforeLen;
         std::uint8_t afterLen;
         std::uint8_t headLen;
@@ -134,12 +139,15 @@ class ContentIndex {
         std::uint64_t head;
         std::uint64_t tail;
     };
-    using Signature = std::uint64_t[4];
+    // One byte per bit: setting one is a plain store, so the pass over the URL carries no
+    // read-modify-write chain through memory.
+    using Signature = std::uint8_t[256];
     // Tries the run's patterns for a gram of `keyLen` bytes found at `at` (keyLen 0: found by no
     // place, every pattern is tried).
     bool TryRun(const Posting* run, std::uint32_t count, std::string_view url, std::size_t at,
-                std::size_t keyLen, const Signature& sig) const;
-    bool TryPattern(std::uint32_t id, std::string_view url) const;
+                std::size_t keyLen, const std::uint8_t* sig) const;
+    static constexpr std::uint16_t kLongPattern = 0xFFFF;
+    bool TryPattern(const Posting& p, std::string_view url) const;
 
     std::string arena_;                // every pattern, back to back
     std::vector<std::uint32_t> begin_; // pattern i is arena_[begin_[i], begin_[i + 1])

@@ -711,6 +711,70 @@ TEST(ContentIndexTest, AgreesAtEveryOffsetOfTheBlocksItReads) {
             }
 }
 
+// Patterns too long for a posting to carry their length are found by where they start; their
+// neighbours in the arena keep their own ends.
+TEST(ContentIndexTest, AgreesOnPatternsLongerThanAPostingCarries) {
+    // Varied bytes, so that trying the pattern is not quadratic in its length.
+    std::string longRun(70000, 'c');
+    for (std::size_t i = 0; i < longRun.size(); ++i)
+        longRun[i] = static_cast<char>('h' + (i * 7919 + i / 26) % 17);
+    const std::vector<std::string> patterns = {"*ab*" + longRun + "*", "*zq*",
+                                               "*" + longRun + "d*e", "*://short.host/*",
+                                               std::string(65535 - 2, 'f') + "*g"};
+    ContentIndex index;
+    index.Build(patterns);
+    const std::vector<std::string> urls = {"x/ab/" + longRun + "/",
+                                           "x/ab/" + longRun.substr(1),
+                                           "y" + longRun + "d-e",
+                                           "y" + longRun + "d-e-",
+                                           "zq",
+                                           "http://short.host/",
+                                           std::string(65533, 'f') + "-g",
+                                           std::string(65532, 'f') + "-g",
+                                           ""};
+    for (const std::string& u : urls)
+        EXPECT_EQ(index.Matches(u), index.MatchesPlain(u)) << u.size();
+    EXPECT_TRUE(index.Matches(urls[0]));
+    EXPECT_FALSE(index.Matches(urls[1]));
+    EXPECT_TRUE(index.Matches(urls[2]));
+    EXPECT_FALSE(index.Matches(urls[3]));
+    EXPECT_TRUE(index.Matches(urls[6]));
+    EXPECT_FALSE(index.Matches(urls[7]));
+}
+
+// The exact set refuses most texts on their length and last 8 bytes before hashing them: texts
+// alike in those, or in all but them, are still told apart.
+TEST(ExactUrlSetTest, FindsEveryMemberAndNothingElse) {
+    std::vector<std::string> members, others;
+    for (int len = 0; len <= 24; ++len) {
+        std::string t(static_cast<std::size_t>(len), 'u');
+        for (int i = 0; i < len; ++i)
+            t[static_cast<std::size_t>(i)] = static_cast<char>('a' + (i * 7 + len) % 26);
+        members.push_back(t);
+        if (len > 0) {
+            std::string front = t, back = t;
+            front[0] = '#'; // same length and last 8 bytes when longer than 8
+            back[back.size() - 1] = '#';
+            others.push_back(front);
+            others.push_back(back);
+        }
+        others.push_back(t + "x");
+    }
+    members.push_back(members[10]); // a duplicate is kept once
+    ExactUrlSet set;
+    set.Build(members);
+    EXPECT_EQ(set.Size(), members.size() - 1);
+    for (const std::string& m : members)
+        EXPECT_TRUE(set.Contains(m)) << m;
+    for (const std::string& o : others)
+        EXPECT_EQ(set.Contains(o), std::find(members.begin(), members.end(), o) != members.end())
+            << o;
+    ExactUrlSet empty;
+    empty.Build({});
+    EXPECT_FALSE(empty.Contains(""));
+    EXPECT_FALSE(empty.Contains(members[5]));
+}
+
 TEST(ContentIndexTest, DecisionsAgreeThroughTheListsWithMixedCaseUrls) {
     Shapes gen(2024);
     FilterLists lists;
