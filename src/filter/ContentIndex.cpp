@@ -72,6 +72,46 @@ inline std::uint64_t WordFinish(std::uint64_t h) {
     return h ^ (h >> 32);
 }
 
+// Words most request URLs hold somewhere: a gram made of one of them is met on most lookups, so a
+// pattern is filed under it only when it has nothing rarer.
+constexpr const char* kCommonUrlWords[] = {
+    "http",   "https",  "www",     "com",   "net",   "org",    "static", "content", "assets",
+    "images", "image",  "img",     "media", "api",   "video",  "upload", "uploads", "wp-content",
+    "js",     "css",    "fonts",   "font",  "dist",  "lib",    "cdn",    "index",   "html",
+    "php",    "gif",    "jpg",     "jpeg",  "png",   "svg",    "json",   "woff",    "ads",
+    "ad",     "banner", "banners", "track", "event", "server", "serve",  "thumb",   "widgets"};
+
+class CommonGrams {
+  public:
+    CommonGrams() {
+        for (const char* w : kCommonUrlWords) {
+            for (const std::string& s : {std::string("/") + w + "/", std::string(".") + w + ".",
+                                         std::string("/") + w + ".", std::string(".") + w + "/"})
+                for (std::size_t j = 0; j + 4 <= s.size(); ++j)
+                    Add(Load4(s.data() + j));
+        }
+    }
+    bool Has(std::uint32_t g) const {
+        std::uint32_t h = g * 0x9E3779B1u >> (32 - kBits);
+        for (;; h = (h + 1) & (kSize - 1)) {
+            if (!used_[h]) return false;
+            if (grams_[h] == g) return true;
+        }
+    }
+
+  private:
+    static constexpr std::uint32_t kBits = 11, kSize = 1u << kBits;
+    void Add(std::uint32_t g) {
+        std::uint32_t h = g * 0x9E3779B1u >> (32 - kBits);
+        for (; used_[h]; h = (h + 1) & (kSize - 1))
+            if (grams_[h] == g) return;
+        used_[h] = true;
+        grams_[h] = g;
+    }
+    std::array<std::uint32_t, kSize> grams_{};
+    std::array<bool, kSize> used_{};
+};
+
 std::uint32_t BitsFor(std::size_t n) {
     std::uint32_t bits = 4;
     while ((std::size_t{1} << bits) < n)
@@ -471,6 +511,16 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
     // than 8; on a tie the longer gram), else the first byte of its first segment, else the last
     // byte of its last segment, else its rarest 3-byte segment; else it is always tried.
     std::vector<std::uint64_t> key(n);
+    static const CommonGrams common;
+    // A gram of common URL words counts as met by many patterns.
+    constexpr std::uint32_t kCommonCost = 1u << 17;
+    auto costOf = [&](std::uint64_t g, std::uint32_t kind, std::uint32_t c) {
+        if (kind == 4 && common.Has(static_cast<std::uint32_t>(g))) return c + kCommonCost;
+        if (kind == 8 && common.Has(static_cast<std::uint32_t>(g)) &&
+            common.Has(static_cast<std::uint32_t>(g >> 32)))
+            return c + kCommonCost;
+        return c;
+    };
     // Where the chosen gram stands: its segment [segBegin, segEnd) and its place, in the arena.
     struct KeyPlace {
         std::uint32_t segBegin = 0, segEnd = 0, at = 0;
@@ -492,7 +542,7 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
             const std::uint32_t segBegin = static_cast<std::uint32_t>(seg.data() - base);
             const std::uint32_t segEnd = segBegin + static_cast<std::uint32_t>(seg.size());
             forEachKey(seg, [&](std::uint64_t g, std::uint32_t kind, std::size_t j) {
-                std::uint32_t c = countOf(g, kind);
+                std::uint32_t c = costOf(g, kind, countOf(g, kind));
                 KeyPlace at{segBegin, segEnd, segBegin + static_cast<std::uint32_t>(j)};
                 if (kind == 3) {
                     if (c < best3) best3 = c, key3 = g, place3 = at;
