@@ -144,26 +144,4 @@ bool CreateEmptyGroupFile(const std::filesystem::path& file) {
     return WriteFileAtomically(file, std::string("[") + std::string(kGroupSection) + "]\r\n", 0644);
 }
 
-int GroupDownloadBits(const GroupDownloadBoxes& boxes) {
-    int bits = 0;
-    if (boxes.images) bits |= 0x10;
-    if (boxes.videos) bits |= 0x20;
-    if (boxes.sounds) bits |= 0x40;
-    if (!boxes.script) bits |= 0x80;
-    if (!boxes.java) bits |= 0x100;
-    if (!boxes.activex) bits |= 0x200;
-    return bits;
-}
-
-GroupDownloadBoxes GroupDownloadBoxesOf(int bits) {
-    GroupDownloadBoxes boxes;
-    boxes.images = (bits & 0x10) != 0;
-    boxes.videos = (bits & 0x20) != 0;
-    boxes.sounds = (bits & 0x40) != 0;
-    boxes.script = (bits & 0x80) == 0;
-    boxes.java = (bits & 0x100) == 0;
-    boxes.activex = (bits & 0x200) == 0;
-    return boxes;
-}
-
 } // namespace ravelo

@@ -45,14 +45,4 @@ bool AppendGroupEntries(const std::filesystem::path& file, const std::vector<Pag
 // Creates an empty group file; false when it exists already or cannot be made.
 bool CreateEmptyGroupFile(const std::filesystem::path& file);
 
-// The six boxes of "Use Special Download Control" as bits: 0x10 images, 0x40 sounds, 0x20
-// videos, 0x80 script off, 0x100 Java off, 0x200 ActiveX off.
-struct GroupDownloadBoxes {
-    bool images = true, sounds = true, videos = true;
-    bool script = true, java = true, activex = true;
-    bool operator==(const GroupDownloadBoxes&) const = default;
-};
-int GroupDownloadBits(const GroupDownloadBoxes& boxes);
-GroupDownloadBoxes GroupDownloadBoxesOf(int bits);
-
 } // namespace ravelo

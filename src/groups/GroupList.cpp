@@ -7,7 +7,7 @@
 
 #include "base/AsciiText.h"
 #include "base/AtomicFile.h"
-#include "base/Utf8Text.h"
+#include "favorites/FavoritesMenu.h"
 
 namespace ravelo {
 
@@ -17,12 +17,6 @@ namespace {
 
 // "order.txt" is a short list; a larger file is not read.
 constexpr std::size_t kMaxOrderFileSize = std::size_t{4} << 20;
-
-std::string ShortenText(std::string_view text, int maxChars) {
-    const std::size_t limit = maxChars > 0 ? static_cast<std::size_t>(maxChars) : 0;
-    if (text.size() <= limit) return std::string(text);
-    return CutUtf8(text, limit) + "...";
-}
 
 } // namespace
 
@@ -113,11 +107,11 @@ std::string GroupNameOfFile(std::string_view fileName) {
 std::string GroupMenuText(std::size_t index, std::string_view fileName, int menuSize) {
     char number[32];
     std::snprintf(number, sizeof number, "%02zu. ", index + 1);
-    return number + ShortenText(GroupNameOfFile(fileName), menuSize);
+    return number + ShortenMenuText(GroupNameOfFile(fileName), menuSize);
 }
 
 std::string GroupMemberMenuText(std::string_view name, int menuSize) {
-    return ShortenText(name, menuSize);
+    return ShortenMenuText(name, menuSize);
 }
 
 } // namespace ravelo

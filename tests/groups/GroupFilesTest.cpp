@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "view/DownloadOptions.h"
 
 namespace fs = std::filesystem;
 
@@ -345,17 +346,18 @@ TEST(GroupNamesTest, MenuTexts) {
     EXPECT_EQ(GroupNameOfFile("Work.cgp"), "Work");
 }
 
+// The "URL in Group" boxes use the download page's mapping.
 TEST(GroupDownloadBitsTest, BoxesAndBits) {
-    GroupDownloadBoxes none{false, false, false, false, false, false};
-    EXPECT_EQ(GroupDownloadBits(none), 0x80 | 0x100 | 0x200);
-    GroupDownloadBoxes all;
-    EXPECT_EQ(GroupDownloadBits(all), 0x10 | 0x20 | 0x40);
-    GroupDownloadBoxes images = none;
+    DownloadBoxes none;
+    EXPECT_EQ(DefaultPropertyOf(none), 0x80 | 0x100 | 0x200);
+    DownloadBoxes all{true, true, true, true, true, true};
+    EXPECT_EQ(DefaultPropertyOf(all), 0x10 | 0x20 | 0x40);
+    DownloadBoxes images = none;
     images.images = true;
-    images.script = true;
-    EXPECT_EQ(GroupDownloadBits(images), 0x10 | 0x100 | 0x200);
+    images.scripts = true;
+    EXPECT_EQ(DefaultPropertyOf(images), 0x10 | 0x100 | 0x200);
     for (int bits = 0; bits < 0x400; bits += 0x10)
-        EXPECT_EQ(GroupDownloadBits(GroupDownloadBoxesOf(bits)), bits) << bits;
+        EXPECT_EQ(DefaultPropertyOf(BoxesOf(bits)), bits) << bits;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "EventWait.h"
 #include "TestHttpServer.h"
 #include "app/Commands.h"
 #include "app/Language.h"
@@ -75,19 +75,10 @@ class ExternalBridgeTest : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    // Waits in an event loop that sleeps only until the next event, so the page's synchronous
-    // calls are answered as fast as the program answers them.
+    // Waits in the event loop, so the page's synchronous calls are answered as fast as the program
+    // answers them.
     static bool WaitFor(const std::function<bool()>& done, int ms = kTimeoutMs) {
-        if (done()) return true;
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done()) loop.quit();
-        });
-        poll.start(10);
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        return done();
+        return test::WaitUntil(done, ms);
     }
     QString Url(const QString& path) const { return server_.Url(path).toString(); }
     // The same server under the other loopback name: another origin.

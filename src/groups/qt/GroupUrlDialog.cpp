@@ -12,6 +12,7 @@
 #include "app/qt/QtText.h"
 #include "app/qt/TranslateDialog.h"
 #include "groups/GroupFile.h"
+#include "view/DownloadOptions.h"
 
 namespace ravelo {
 
@@ -69,14 +70,13 @@ GroupUrlDialog::GroupUrlDialog(QWidget* parent, const Language& lang, const Page
     url_->setText(ToQString(entry.url));
     open_->setChecked(entry.state);
     special_->setChecked(entry.download != -1);
-    const GroupDownloadBoxes b =
-        GroupDownloadBoxesOf(entry.download != -1 ? entry.download : presetBits);
+    const DownloadBoxes b = BoxesOf(entry.download != -1 ? entry.download : presetBits);
     images_->setChecked(b.images);
     sounds_->setChecked(b.sounds);
     videos_->setChecked(b.videos);
-    activex_->setChecked(b.activex);
+    activex_->setChecked(b.activeX);
     java_->setChecked(b.java);
-    script_->setChecked(b.script);
+    script_->setChecked(b.scripts);
     UpdateBoxes();
     name_->setFocus(Qt::OtherFocusReason);
     name_->selectAll();
@@ -94,14 +94,14 @@ PageEntry GroupUrlDialog::Result() const {
     entry.url = ToBytes(url_->text());
     entry.state = open_->isChecked();
     if (special_->isChecked()) {
-        GroupDownloadBoxes b;
+        DownloadBoxes b;
         b.images = images_->isChecked();
         b.sounds = sounds_->isChecked();
         b.videos = videos_->isChecked();
-        b.activex = activex_->isChecked();
+        b.activeX = activex_->isChecked();
         b.java = java_->isChecked();
-        b.script = script_->isChecked();
-        entry.download = GroupDownloadBits(b);
+        b.scripts = script_->isChecked();
+        entry.download = DefaultPropertyOf(b);
     }
     return entry;
 }
