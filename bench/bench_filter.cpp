@@ -119,6 +119,32 @@ void BM_ContentIndexPerUrl(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentIndexPerUrl)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same, with each URL first copied into one reused buffer, as the request interceptor hands
+// the decision a URL it has just encoded: the URL's bytes are in cache, the index is not.
+void BM_ContentIndexPerFreshUrl(benchmark::State& state) {
+    const FilterLists& lists = Lists();
+    const auto& urls = Corpus().urls;
+    std::vector<double> ns(urls.size());
+    std::string buffer;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            buffer.assign(urls[i]);
+            benchmark::DoNotOptimize(buffer.data());
+            auto t0 = Clock::now();
+            bool ad = lists.IsAdContent(buffer);
+            auto t1 = Clock::now();
+            benchmark::DoNotOptimize(ad);
+            ns[i] = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        }
+    }
+    Percentiles p = Summarise(ns);
+    state.counters["median_ns"] = p.median;
+    state.counters["p99_ns"] = p.p99;
+    state.counters["max_ns"] = p.max;
+    state.counters["mean_ns"] = p.mean;
+}
+BENCHMARK(BM_ContentIndexPerFreshUrl)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The plain scan of every pattern on a sample of the URLs, the index on the same sample, and
 // whether the two decide alike on every one of them.
 void BM_PlainScanPerUrl(benchmark::State& state) {

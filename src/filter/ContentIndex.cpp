@@ -62,10 +62,6 @@ inline std::uint32_t CountHash(std::uint64_t g, std::uint32_t len) {
                                       32);
 }
 
-inline std::uint64_t WordStep(std::uint64_t h, char c) {
-    return (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-}
-constexpr std::uint64_t kWordSeed = 0xCBF29CE484222325ull;
 inline std::uint64_t WordFinish(std::uint64_t h) {
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -119,18 +115,75 @@ std::uint32_t BitsFor(std::size_t n) {
     return bits;
 }
 
-// Host strings are hashed from their last byte back, so that one pass over the text before a "/"
-// yields the hash of every dot-bounded tail of it on the way.
+// Host strings are hashed label by label from the last back, so that one pass over the text
+// before a "/" yields the hash of every dot-bounded tail of it on the way; a label of up to 8
+// bytes is one load.
 constexpr std::uint64_t kHostSeed = 0x84222325CBF29CE4ull;
 constexpr std::uint64_t kAfterSchemeMark = 0x9E3779B97F4A7C15ull;
 inline std::uint64_t HostFinish(std::uint64_t h, bool afterScheme) {
     return WordFinish(afterScheme ? h ^ kAfterSchemeMark : h);
 }
+// The `len` (at most 8) bytes at p as a number; `end` bounds what may be read.
+inline std::uint64_t LoadPart(const char* p, std::size_t len, const char* end) {
+    std::uint64_t w = 0;
+    if (end - p >= 8) {
+        w = Load8(p);
+        if (len < 8) w &= (std::uint64_t{1} << (8 * len)) - 1;
+    } else {
+        std::memcpy(&w, p, len);
+    }
+    return w;
+}
+inline std::uint64_t LabelHash(const char* p, std::size_t len, const char* end) {
+    std::uint64_t h = (len + 1) * 0x9E3779B97F4A7C15ull;
+    for (; len > 8; p += 8, len -= 8)
+        h = (h ^ Load8(p)) * 0xBF58476D1CE4E5B9ull;
+    return (h ^ LoadPart(p, len, end)) * 0x94D049BB133111EBull;
+}
+// The hash of a tail grown by one label in front.
+inline std::uint64_t HostStep(std::uint64_t tail, std::uint64_t label) {
+    return (std::rotl(tail, 27) ^ label) * 0xD6E8FEB86659FD93ull;
+}
 std::uint64_t HostHash(std::string_view host, bool afterScheme) {
+    const char* p = host.data();
+    const char* end = p + host.size();
     std::uint64_t h = kHostSeed;
-    for (std::size_t i = host.size(); i-- > 0;)
-        h = WordStep(h, host[i]);
-    return HostFinish(h, afterScheme);
+    std::size_t labelEnd = host.size();
+    for (std::size_t d = host.size(); d-- > 0;)
+        if (p[d] == '.') {
+            h = HostStep(h, LabelHash(p + d + 1, labelEnd - d - 1, end));
+            labelEnd = d;
+        }
+    return HostFinish(HostStep(h, LabelHash(p, labelEnd, end)), afterScheme);
+}
+
+// The last "." in u[lo, hi), or kNoDot.
+inline std::size_t LastDot(const char* u, std::size_t lo, std::size_t hi) {
+#if defined(__SSE2__)
+    const __m128i dots = _mm_set1_epi8('.');
+    while (hi > lo) {
+        const std::size_t b = hi >= 16 ? hi - 16 : 0;
+        __m128i v;
+        if (hi >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + b));
+        } else {
+            alignas(16) char t[16] = {};
+            std::memcpy(t, u, hi);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+        }
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dots)));
+        m &= (1u << (hi - b)) - 1;
+        if (b < lo) m &= ~0u << (lo - b);
+        if (m) return b + 31 - static_cast<std::size_t>(std::countl_zero(m));
+        if (b <= lo) return kNoDot;
+        hi = b;
+    }
+    return kNoDot;
+#else
+    while (hi > lo)
+        if (u[--hi] == '.') return hi;
+    return kNoDot;
+#endif
 }
 
 // The host of "*://host/*" (afterScheme) or "*.host/*", or empty for any other pattern.
@@ -199,24 +252,34 @@ inline std::size_t FindSegment(std::string_view url, std::string_view seg, std::
     return std::string_view::npos;
 }
 
+// Patterns are short and their stars near the ends: a plain loop beats a library call here.
+inline std::size_t NextStar(const char* p, std::size_t from, std::size_t n) {
+    while (from < n && p[from] != '*')
+        ++from;
+    return from;
+}
+
 // The content rule, with the cheap anchored tests first: the tail is compared with the URL's end
 // regardless of what the middle matched, so testing it early changes no answer.
-bool ContentMatch(std::string_view p, std::string_view url) {
-    std::size_t firstStar = p.find('*');
-    std::size_t lastStar = p.rfind('*');
-    if (firstStar == std::string_view::npos) return false;
-    if (p.size() == 1) return true; // "*"
-    std::string_view head = p.substr(0, firstStar), tail = p.substr(lastStar + 1);
-    if (head.size() > url.size() || tail.size() > url.size()) return false;
-    if (!tail.empty() &&
-        std::memcmp(url.data() + url.size() - tail.size(), tail.data(), tail.size()) != 0)
+bool ContentMatch(std::string_view pattern, std::string_view url) {
+    const char* p = pattern.data();
+    const std::size_t n = pattern.size();
+    const std::size_t firstStar = NextStar(p, 0, n);
+    if (firstStar == n) return false;
+    if (n == 1) return true; // "*"
+    std::size_t lastStar = n - 1;
+    while (p[lastStar] != '*')
+        --lastStar;
+    const std::size_t headLen = firstStar, tailLen = n - lastStar - 1;
+    if (headLen > url.size() || tailLen > url.size()) return false;
+    if (tailLen != 0 && std::memcmp(url.data() + url.size() - tailLen, p + lastStar + 1, tailLen) != 0)
         return false;
-    if (!head.empty() && std::memcmp(url.data(), head.data(), head.size()) != 0) return false;
-    std::size_t pos = head.size();
+    if (headLen != 0 && std::memcmp(url.data(), p, headLen) != 0) return false;
+    std::size_t pos = headLen;
     for (std::size_t from = firstStar + 1; from < lastStar;) {
-        std::size_t next = p.find('*', from);
+        std::size_t next = NextStar(p, from, lastStar);
         if (next > from) {
-            std::size_t at = FindSegment(url, p.substr(from, next - from), pos);
+            std::size_t at = FindSegment(url, std::string_view(p + from, next - from), pos);
             if (at == std::string_view::npos) return false;
             pos = at + (next - from);
         }
@@ -743,75 +806,112 @@ inline bool ContentIndex::ProbeHost(std::uint64_t hash, std::string_view host,
 
 // "*://host/*" matches when some "://" is followed by the host and a "/"; "*.host/*" when some
 // "/" follows ".host". Either way the host is a tail of a run of bytes without "/" that a "/"
-// ends: each such run is hashed once, from its end back to its first dot (or its start, after
-// "://").
-bool ContentIndex::MatchesHost(std::string_view url) const {
+// ends, and only runs that hold a dot or follow "://" can hold one: the URL is read 64 bytes at
+// a time as masks of its slashes, dots and places just after "://", and only those runs are
+// hashed, label by label from their end back. Their probes wait until the URL's grams have been
+// read, so that the filter's cache misses overlap that work.
+bool ContentIndex::CollectHostProbes(std::string_view url, HostProbe* held,
+                                     std::size_t& count) const {
     const char* u = url.data();
     const std::size_t n = url.size();
-    // Each run ends at a "/" and starts after the one before; it is hashed back from its end to
-    // its first dot (or to its start, after "://").
-    auto run = [&](std::size_t k, std::size_t j, std::size_t dot) {
-        if (j <= k) return false;
-        bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
-        if (dot == kNoDot && !afterScheme) return false;
-        std::size_t stop = afterScheme ? k : dot;
-        std::uint64_t h = kHostSeed;
-        for (std::size_t d = j; d-- > stop;) {
-            if (u[d] == '.' && d + 1 < j &&
-                ProbeHost(HostFinish(h, false), url.substr(d + 1, j - d - 1), false))
-                return true;
-            h = WordStep(h, u[d]);
+    auto offer = [&](std::uint64_t hash, std::size_t begin, std::size_t size, bool afterScheme) {
+        if (count < kHeldHostProbes) {
+            __builtin_prefetch(&hostBits_[HostWord(hash)]);
+            held[count++] = {hash, static_cast<std::uint32_t>(begin),
+                             static_cast<std::uint32_t>(size), afterScheme};
+            return false;
         }
-        return afterScheme && ProbeHost(HostFinish(h, true), url.substr(k, j - k), true);
+        return ProbeHost(hash, url.substr(begin, size), afterScheme);
     };
-    std::size_t k = 0;        // start of the current run
-    std::size_t dot = kNoDot; // its first dot, once seen
+    // The run [k, j) ends at the "/" at j; its dots are at or after lo.
+    auto run = [&](std::size_t k, std::size_t j, std::size_t lo) {
+        if (j <= k) return false;
+        const bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
+        std::uint64_t h = kHostSeed;
+        std::size_t labelEnd = j;
+        for (std::size_t e = j; (e = LastDot(u, lo, e)) != kNoDot;) {
+            h = HostStep(h, LabelHash(u + e + 1, labelEnd - e - 1, u + n));
+            labelEnd = e;
+            if (e + 1 < j && offer(HostFinish(h, false), e + 1, j - e - 1, false)) return true;
+        }
+        return afterScheme &&
+               offer(HostFinish(HostStep(h, LabelHash(u + k, labelEnd - k, u + n)), true), k,
+                     j - k, true);
+    };
+    std::size_t k = 0;           // start of the current run
+    std::size_t open = kNoDot;   // where the current run was found worth probing, once it was
+    std::uint64_t carry = 0;     // places after "://" that fall into the next block
+    for (std::size_t base = 0; base < n; base += 64) {
+        const std::size_t len = std::min<std::size_t>(64, n - base);
+        std::uint64_t slashes = 0, dots = 0, colons = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: bit masks of the slashes and the dots.
-    const __m128i slashes = _mm_set1_epi8('/'), dots = _mm_set1_epi8('.');
-    for (std::size_t base = 0; base < n; base += 16) {
-        __m128i v;
-        if (base + 16 <= n) {
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + base));
-        } else {
-            alignas(16) char tail[16] = {};
-            std::memcpy(tail, u + base, n - base);
-            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        alignas(16) char tail[64];
+        const char* block = u + base;
+        if (len < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, block, len);
+            block = tail;
         }
-        unsigned slash = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slashes)));
-        unsigned dotBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dots)));
-        while (slash) {
-            std::size_t j = base + static_cast<std::size_t>(std::countr_zero(slash));
-            slash &= slash - 1;
-            if (dot == kNoDot) {
-                // Dots of this block at or after the run's start and before the slash.
-                std::size_t from = k > base ? k - base : 0;
-                unsigned m = dotBits & ((1u << (j - base)) - 1) & (~0u << from);
-                if (m) dot = base + static_cast<std::size_t>(std::countr_zero(m));
-            }
-            if (run(k, j, dot)) return true;
-            k = j + 1;
-            dot = kNoDot;
+        const __m128i slash = _mm_set1_epi8('/'), dot = _mm_set1_epi8('.'),
+                      colon = _mm_set1_epi8(':');
+        for (int q = 0; q < 4; ++q) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
+            auto bits = [&](__m128i c) {
+                return static_cast<std::uint64_t>(
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))))
+                       << (16 * q);
+            };
+            slashes |= bits(slash);
+            dots |= bits(dot);
+            colons |= bits(colon);
         }
-        if (dot == kNoDot) {
-            std::size_t from = k > base ? k - base : 0;
-            unsigned m = from < 16 ? dotBits & (~0u << from) : 0;
-            if (m) dot = base + static_cast<std::size_t>(std::countr_zero(m));
-        }
-    }
-    return false;
 #else
-    for (std::size_t j = 0; j < n; ++j) {
-        if (u[j] == '.') {
-            if (dot == kNoDot) dot = j;
-        } else if (u[j] == '/') {
-            if (run(k, j, dot)) return true;
-            k = j + 1;
-            dot = kNoDot;
+        for (std::size_t q = 0; q < len; ++q) {
+            const char c = u[base + q];
+            slashes |= std::uint64_t{c == '/'} << q;
+            dots |= std::uint64_t{c == '.'} << q;
+            colons |= std::uint64_t{c == ':'} << q;
+        }
+#endif
+        // Places just after "://": few, so each colon is looked at directly.
+        std::uint64_t starts = carry;
+        carry = 0;
+        for (; colons; colons &= colons - 1) {
+            const std::size_t c = base + static_cast<std::size_t>(std::countr_zero(colons));
+            if (c + 2 < n && u[c + 1] == '/' && u[c + 2] == '/') {
+                if (c + 3 < base + 64)
+                    starts |= std::uint64_t{1} << (c + 3 - base);
+                else
+                    carry |= std::uint64_t{1} << (c + 3 - base - 64);
+            }
+        }
+        std::uint64_t marks = dots | starts;
+        while (true) {
+            if (open == kNoDot) {
+                // Slashes before the next mark only move the run's start.
+                if (!marks) {
+                    if (slashes) k = base + 64 - static_cast<std::size_t>(std::countl_zero(slashes));
+                    break;
+                }
+                const std::size_t m = static_cast<std::size_t>(std::countr_zero(marks));
+                const std::uint64_t before = slashes & ((std::uint64_t{1} << m) - 1);
+                if (before) k = base + 64 - static_cast<std::size_t>(std::countl_zero(before));
+                slashes &= ~((std::uint64_t{1} << m) - 1);
+                open = base + m;
+            }
+            if (!slashes) break; // the run goes on into the next block
+            const std::size_t j = static_cast<std::size_t>(std::countr_zero(slashes));
+            // A run found by its place after "://" may hold dots before that place: none, since
+            // that place is just after a slash.
+            if (run(k, base + j, std::min(open, base + j))) return true;
+            k = base + j + 1;
+            open = kNoDot;
+            const std::uint64_t keep = ~((std::uint64_t{2} << j) - 1);
+            slashes &= keep;
+            marks &= keep;
         }
     }
     return false;
-#endif
 }
 
 bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_view url,
@@ -838,7 +938,9 @@ bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_v
 
 bool ContentIndex::Matches(std::string_view url) const {
     if (stats_.matchesAll) return true;
-    if (!hosts_.empty() && MatchesHost(url)) return true;
+    HostProbe hostProbes[kHeldHostProbes];
+    std::size_t hostProbeCount = 0;
+    if (!hosts_.empty() && CollectHostProbes(url, hostProbes, hostProbeCount)) return true;
     const std::size_t n = url.size();
     const char* u = url.data();
     const Posting* post = postings_.data();
@@ -900,16 +1002,27 @@ bool ContentIndex::Matches(std::string_view url) const {
         const bool any4 = !gram4_.Empty(), any8 = !gram8_.Empty();
         // Places where an 8-byte gram fits, then the last few where only a 4-byte one does.
         const std::size_t end8 = n >= 8 ? n - 7 : 0, end4 = n >= 4 ? n - 3 : 0;
-        for (std::size_t i = 0; i < end4; ++i) {
-            std::uint32_t g = Load4(u + i);
-            std::uint32_t h = GateHash(g);
-            sig[h >> 24] = 1;
-            std::uint32_t a = h >> gateShift;
-            if (!((gate[a >> 6] >> (a & 63)) & 1)) continue;
-            if (any4 && bits4_.Test(g) && pend(g, i, 4)) return true;
-            if (any8 && i < end8) {
-                std::uint64_t g8 = Load8(u + i);
-                if (bits8_.Test(Fold(g8)) && pend(g8, i, 8)) return true;
+        // The gate's answers are gathered without a branch (which would be mispredicted at some
+        // one place in seven), 64 places at a time; only the places it passes are looked at.
+        std::uint32_t passed[64];
+        for (std::size_t base = 0; base < end4; base += 64) {
+            const std::size_t stop = std::min(end4, base + 64);
+            std::size_t count = 0;
+            for (std::size_t i = base; i < stop; ++i) {
+                std::uint32_t h = GateHash(Load4(u + i));
+                sig[h >> 24] = 1;
+                std::uint32_t a = h >> gateShift;
+                passed[count] = static_cast<std::uint32_t>(i);
+                count += (gate[a >> 6] >> (a & 63)) & 1;
+            }
+            for (std::size_t c = 0; c < count; ++c) {
+                const std::size_t i = passed[c];
+                std::uint32_t g = Load4(u + i);
+                if (any4 && bits4_.Test(g) && pend(g, i, 4)) return true;
+                if (any8 && i < end8) {
+                    std::uint64_t g8 = Load8(u + i);
+                    if (bits8_.Test(Fold(g8)) && pend(g8, i, 8)) return true;
+                }
             }
         }
     } else {
@@ -917,6 +1030,10 @@ bool ContentIndex::Matches(std::string_view url) const {
             std::uint32_t h = GateHash(Load4(u + i));
             sig[h >> 24] = 1;
         }
+    }
+    for (std::size_t k = 0; k < hostProbeCount; ++k) {
+        const HostProbe& hp = hostProbes[k];
+        if (ProbeHost(hp.hash, url.substr(hp.begin, hp.size), hp.afterScheme)) return true;
     }
     for (std::size_t k = 0; k < probed; ++k) {
         const void* slot = lookup(probes[k].gram, probes[k].keyLen);

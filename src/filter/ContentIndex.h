@@ -114,7 +114,17 @@ class ContentIndex {
         std::uint32_t id = kEmpty;
     };
     bool ProbeHost(std::uint64_t hash, std::string_view host, bool afterScheme) const;
-    bool MatchesHost(std::string_view url) const;
+    // A host string of the URL, hashed, waiting for its probe while its filter word is fetched.
+    struct HostProbe {
+        std::uint64_t hash;
+        std::uint32_t begin, size;
+        bool afterScheme;
+    };
+    static constexpr std::size_t kHeldHostProbes = 16;
+    // Hashes every host string of the URL that a host pattern could name. Up to
+    // kHeldHostProbes of them are held in `held` for the caller to probe; any more are probed
+    // at once (true: one of those matched).
+    bool CollectHostProbes(std::string_view url, HostProbe* held, std::size_t& count) const;
 
     // A pattern filed under a gram, with up to 8 bytes of its segment before the gram and up to
     // 8 after it: every place of the URL that holds the gram is looked at, and the pattern can

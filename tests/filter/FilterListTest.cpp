@@ -692,23 +692,61 @@ TEST(ContentIndexTest, AgreesWhenOneUrlHoldsMoreFiledGramsThanAreHeldBack) {
     }
 }
 
-// Host runs and segments placed at every offset of the 16-byte blocks the index reads.
+// Host runs, "://" and segments placed at every offset of the 16- and 64-byte blocks the index
+// reads, with host labels longer than one 8-byte load.
 TEST(ContentIndexTest, AgreesAtEveryOffsetOfTheBlocksItReads) {
     const std::vector<std::string> patterns = {
-        "*://ad.host.net/*", "*.tracker.org/*", "*/x/y*", "*.gif", "*ab*ba", "*a.b/*"};
+        "*://ad.host.net/*", "*.tracker.org/*", "*/x/y*", "*.gif", "*ab*ba", "*a.b/*",
+        "*://cdn.a-rather-long-label-of-bytes.example/*", "*.long-label-0123456789.net/*",
+        "*://dotless-host/*"};
     ContentIndex index;
     index.Build(patterns);
-    const std::vector<std::string> tails = {
-        "ad.host.net/", "www.tracker.org/a", "q/x/yz",       "p.gif",  "abba",
-        "a.b/",         "ad.host.ne/",       "tracker.org/", "ab.gif?"};
-    for (std::size_t pad = 0; pad < 40; ++pad)
+    const std::vector<std::string> tails = {"ad.host.net/",
+                                            "www.tracker.org/a",
+                                            "q/x/yz",
+                                            "p.gif",
+                                            "abba",
+                                            "a.b/",
+                                            "ad.host.ne/",
+                                            "tracker.org/",
+                                            "ab.gif?",
+                                            "cdn.a-rather-long-label-of-bytes.example/",
+                                            "cdn.a-rather-long-label-of-bytes.exampl/",
+                                            "s.long-label-0123456789.net/x",
+                                            "long-label-0123456789.net/",
+                                            "dotless-host/",
+                                            "dotless-hos/"};
+    std::size_t matched = 0;
+    for (std::size_t pad = 0; pad < 140; ++pad)
         for (const std::string& tail : tails)
-            for (const char* head : {"", "http://", "x."}) {
-                std::string url = std::string(head) + std::string(pad, 'p') + tail;
+            for (const char* head : {"", "http://", "x.", "u=http://"}) {
+                std::string url = std::string(pad, 'p') + head + tail;
+                std::string lead = std::string(head) + std::string(pad, 'p') + tail;
                 std::string afterScheme = "https://" + std::string(pad, 'q') + "." + tail;
-                for (const std::string& u : {url, afterScheme})
+                for (const std::string& u : {url, lead, afterScheme}) {
                     ASSERT_EQ(index.Matches(u), index.MatchesPlain(u)) << u;
+                    matched += index.MatchesPlain(u);
+                }
             }
+    EXPECT_GT(matched, 1000u);
+}
+
+// More host strings than the lookup holds back: those beyond are probed as they are met, and a
+// listed host among them is found wherever it stands.
+TEST(ContentIndexTest, AgreesWhenOneUrlHoldsManyHostStrings) {
+    ContentIndex index;
+    index.Build({"*.tracker.org/*", "*://ad.host.net/*"});
+    std::string dotted;
+    for (int i = 0; i < 40; ++i)
+        dotted += "s" + std::to_string(i) + ".x.y/";
+    for (const std::string& u :
+         {"http://a.b.c/" + dotted, "http://a.b.c/" + dotted + "w.tracker.org/",
+          "http://a.b.c/" + dotted + "?u=http://ad.host.net/", "w.tracker.org/" + dotted,
+          "http://ad.host.net/" + dotted})
+        EXPECT_EQ(index.Matches(u), index.MatchesPlain(u)) << u;
+    EXPECT_TRUE(index.Matches("http://a.b.c/" + dotted + "w.tracker.org/"));
+    EXPECT_TRUE(index.Matches("http://a.b.c/" + dotted + "?u=http://ad.host.net/"));
+    EXPECT_FALSE(index.Matches("http://a.b.c/" + dotted));
 }
 
 // Patterns too long for a posting to carry their length are found by where they start; their
