@@ -823,13 +823,22 @@ bool ContentIndex::CollectHostProbes(std::string_view url, HostProbe* held,
         }
         return ProbeHost(hash, url.substr(begin, size), afterScheme);
     };
+    std::size_t base = 0;   // the block being read
+    std::uint64_t dots = 0; // its dots
     // The run [k, j) ends at the "/" at j; its dots are at or after lo.
     auto run = [&](std::size_t k, std::size_t j, std::size_t lo) {
         if (j <= k) return false;
         const bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
         std::uint64_t h = kHostSeed;
         std::size_t labelEnd = j;
-        for (std::size_t e = j; (e = LastDot(u, lo, e)) != kNoDot;) {
+        // The last dot before e: from the block's mask when the run lies in this block.
+        auto lastDot = [&](std::size_t e) {
+            if (lo < base) return LastDot(u, lo, e);
+            const std::uint64_t m = dots & ((std::uint64_t{1} << (e - base)) - 1) &
+                                    ~((std::uint64_t{1} << (lo - base)) - 1);
+            return m ? base + 63 - static_cast<std::size_t>(std::countl_zero(m)) : kNoDot;
+        };
+        for (std::size_t e = j; (e = lastDot(e)) != kNoDot;) {
             h = HostStep(h, LabelHash(u + e + 1, labelEnd - e - 1, u + n));
             labelEnd = e;
             if (e + 1 < j && offer(HostFinish(h, false), e + 1, j - e - 1, false)) return true;
@@ -841,25 +850,34 @@ bool ContentIndex::CollectHostProbes(std::string_view url, HostProbe* held,
     std::size_t k = 0;           // start of the current run
     std::size_t open = kNoDot;   // where the current run was found worth probing, once it was
     std::uint64_t carry = 0;     // places after "://" that fall into the next block
-    for (std::size_t base = 0; base < n; base += 64) {
+    for (; base < n; base += 64) {
         const std::size_t len = std::min<std::size_t>(64, n - base);
-        std::uint64_t slashes = 0, dots = 0, colons = 0;
+        std::uint64_t slashes = 0, colons = 0;
+        dots = 0;
 #if defined(__SSE2__)
-        alignas(16) char tail[64];
-        const char* block = u + base;
-        if (len < 64) {
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, block, len);
-            block = tail;
-        }
+        alignas(16) char tail[16];
         const __m128i slash = _mm_set1_epi8('/'), dot = _mm_set1_epi8('.'),
                       colon = _mm_set1_epi8(':');
-        for (int q = 0; q < 4; ++q) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
+        for (std::size_t q = 0; q < len; q += 16) {
+            // A group the URL ends in is read as the URL's last 16 bytes, their masks shifted
+            // down; only a URL shorter than that is copied.
+            const char* at = u + base + q;
+            unsigned drop = 0;
+            if (q + 16 > len) {
+                drop = static_cast<unsigned>(q + 16 - len);
+                if (n >= 16) {
+                    at = u + n - 16;
+                } else {
+                    std::memset(tail, 0, sizeof tail);
+                    std::memcpy(tail + drop, u + base + q, len - q);
+                    at = tail;
+                }
+            }
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             auto bits = [&](__m128i c) {
                 return static_cast<std::uint64_t>(
-                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))))
-                       << (16 * q);
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))) >> drop)
+                       << q;
             };
             slashes |= bits(slash);
             dots |= bits(dot);
@@ -1008,6 +1026,7 @@ bool ContentIndex::Matches(std::string_view url) const {
         for (std::size_t base = 0; base < end4; base += 64) {
             const std::size_t stop = std::min(end4, base + 64);
             std::size_t count = 0;
+#pragma GCC unroll 4
             for (std::size_t i = base; i < stop; ++i) {
                 std::uint32_t h = GateHash(Load4(u + i));
                 sig[h >> 24] = 1;
