@@ -261,15 +261,22 @@ inline std::size_t NextStar(const char* p, std::size_t from, std::size_t n) {
 
 // The content rule, with the cheap anchored tests first: the tail is compared with the URL's end
 // regardless of what the middle matched, so testing it early changes no answer.
-bool ContentMatch(std::string_view pattern, std::string_view url) {
+// `headLen` and `tailLen`: the bytes before the first star and after the last, when known
+// (kUnknown otherwise).
+constexpr std::size_t kUnknown = ~std::size_t{0};
+bool ContentMatch(std::string_view pattern, std::string_view url, std::size_t knownHead = kUnknown,
+                  std::size_t knownTail = kUnknown) {
     const char* p = pattern.data();
     const std::size_t n = pattern.size();
-    const std::size_t firstStar = NextStar(p, 0, n);
+    const std::size_t firstStar = knownHead != kUnknown ? knownHead : NextStar(p, 0, n);
     if (firstStar == n) return false;
     if (n == 1) return true; // "*"
     std::size_t lastStar = n - 1;
-    while (p[lastStar] != '*')
-        --lastStar;
+    if (knownTail != kUnknown)
+        lastStar = n - 1 - knownTail;
+    else
+        while (p[lastStar] != '*')
+            --lastStar;
     const std::size_t headLen = firstStar, tailLen = n - lastStar - 1;
     if (headLen > url.size() || tailLen > url.size()) return false;
     if (tailLen != 0 && std::memcmp(url.data() + url.size() - tailLen, p + lastStar + 1, tailLen) != 0)
@@ -777,8 +784,11 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
 }
 
 bool ContentIndex::TryPattern(const Posting& p, std::string_view url) const {
+    // A posting carries up to 8 bytes of each end: fewer tell where the stars are.
     if (p.size != kLongPattern)
-        return ContentMatch(std::string_view(arena_).substr(p.begin, p.size), url);
+        return ContentMatch(std::string_view(arena_).substr(p.begin, p.size), url,
+                            p.headLen < 8 ? p.headLen : kUnknown,
+                            p.tailLen < 8 ? p.tailLen : kUnknown);
     // Patterns start in ascending order: the next start after this one is its end.
     auto next = std::upper_bound(begin_.begin(), begin_.end(), p.begin);
     return ContentMatch(std::string_view(arena_).substr(p.begin, *next - p.begin), url);
@@ -932,8 +942,62 @@ bool ContentIndex::CollectHostProbes(std::string_view url, HostProbe* held,
     return false;
 }
 
+namespace {
+
+constexpr std::uint64_t kLowBytes[9] = {0,
+                                        0xFFull,
+                                        0xFFFFull,
+                                        0xFFFFFFull,
+                                        0xFFFFFFFFull,
+                                        0xFFFFFFFFFFull,
+                                        0xFFFFFFFFFFFFull,
+                                        0xFFFFFFFFFFFFFFull,
+                                        ~std::uint64_t{0}};
+
+// The 8 bytes of a URL of at least 8 bytes from `at` (at most its size), with zeros for those
+// past its end: read where they fit, without a branch.
+inline std::uint64_t LoadClamped(const char* u, std::size_t n, std::size_t at) {
+    const std::size_t from = std::min(at, n - 8);
+    return Load8(u + from) >> (8 * (at - from));
+}
+
+} // namespace
+
 bool ContentIndex::TryRun(const Posting* run, std::uint32_t count, std::string_view url,
                           std::size_t at, std::size_t keyLen, const std::uint8_t* sig) const {
+    const std::size_t n = url.size();
+    if (n < 8) return TryRunShort(run, count, url, at, keyLen, sig);
+    const char* u = url.data();
+    const std::uint64_t head = Load8(u), last = Load8(u + n - 8);
+    const std::uint64_t afterKey = keyLen != 0 ? LoadClamped(u, n, at + keyLen) : 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const Posting& p = run[k];
+        // Every quick test at once and one branch on the outcome: each test passes or fails
+        // about as often as not, so separate branches would each be mispredicted. Bytes read
+        // past the URL's end are zeros, and a pattern they let through is refused by its rule.
+        std::uint64_t differ = (head ^ p.head) & kLowBytes[p.headLen];
+        // The URL's last tailLen bytes, shifted down in two steps so that none is by 64.
+        const unsigned drop = 4 * (8u - p.tailLen);
+        differ |= ((last >> drop >> drop) ^ p.tail) & kLowBytes[p.tailLen];
+        if (keyLen != 0) { // the same for the whole run
+            differ |= (afterKey ^ p.after) & kLowBytes[p.afterLen];
+            const bool room = at >= p.beforeLen;
+            differ |= (LoadClamped(u, n, room ? at - p.beforeLen : 0) ^ p.before) &
+                      kLowBytes[p.beforeLen];
+            differ |= !room;
+        }
+        const unsigned present =
+            (sig[p.need[0]] | (p.needCount < 1)) & (sig[p.need[1]] | (p.needCount < 2));
+        if ((differ != 0) | (present == 0)) continue;
+        if (TryPattern(p, url)) return true;
+    }
+    return false;
+}
+
+// The same tests one by one, for a URL shorter than one 8-byte load.
+bool ContentIndex::TryRunShort(const Posting* run, std::uint32_t count, std::string_view url,
+                               std::size_t at, std::size_t keyLen,
+                               const std::uint8_t* sig) const {
     const char* u = url.data();
     const std::size_t n = url.size();
     for (std::uint32_t k = 0; k < count; ++k) {

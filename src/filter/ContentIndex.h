@@ -156,6 +156,8 @@ class ContentIndex {
     // place, every pattern is tried).
     bool TryRun(const Posting* run, std::uint32_t count, std::string_view url, std::size_t at,
                 std::size_t keyLen, const std::uint8_t* sig) const;
+    bool TryRunShort(const Posting* run, std::uint32_t count, std::string_view url,
+                     std::size_t at, std::size_t keyLen, const std::uint8_t* sig) const;
     static constexpr std::uint16_t kLongPattern = 0xFFFF;
     bool TryPattern(const Posting& p, std::string_view url) const;
 

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ravelo {
 
 namespace {
@@ -196,28 +200,35 @@ bool FilterLists::InPopupList(std::string_view url) const {
 
 namespace {
 
-// The URL in lower case, in a buffer reused by the calling thread; eight bytes at a time, only
-// the ASCII capitals change.
+// The URL in lower case, in a buffer reused by the calling thread; only the ASCII capitals
+// change. Sixteen bytes at a time, the last sixteen overlapping those before them, so that no
+// byte is done on its own but in URLs shorter than that.
 std::string_view LowerInto(std::string& buffer, std::string_view url) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    buffer.resize(url.size());
+    const std::size_t n = url.size();
+    if (buffer.size() < n) buffer.resize(n);
     const char* in = url.data();
     char* out = buffer.data();
-    std::size_t i = 0;
-    for (; i + 8 <= url.size(); i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, in + i, 8);
-        std::uint64_t low7 = x & ~kHigh;
-        // High bit of a byte: its low seven bits are at least 'A', above 'Z'.
-        std::uint64_t fromA = low7 + (0x80 - 'A') * kOnes;
-        std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kOnes;
-        std::uint64_t upper = (fromA ^ pastZ) & ~x & kHigh;
-        x ^= upper >> 2; // 0x20 into each capital
-        std::memcpy(out + i, &x, 8);
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i beforeA = _mm_set1_epi8('A' - 1), afterZ = _mm_set1_epi8('Z' + 1),
+                      bit = _mm_set1_epi8(0x20);
+        auto lower = [&](std::size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            // Signed compares: bytes from 0x80 up are below 'A'.
+            const __m128i upper =
+                _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmpgt_epi8(afterZ, x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_or_si128(x, _mm_and_si128(upper, bit)));
+        };
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            lower(i);
+        lower(n - 16);
+        return std::string_view(out, n);
     }
-    for (; i < url.size(); ++i)
+#endif
+    for (std::size_t i = 0; i < n; ++i)
         out[i] = AsciiLower(in[i]);
-    return buffer;
+    return std::string_view(out, n);
 }
 
 } // namespace

@@ -813,6 +813,30 @@ TEST(ExactUrlSetTest, FindsEveryMemberAndNothingElse) {
     EXPECT_FALSE(empty.Contains(members[5]));
 }
 
+// Every byte value, at every place of URLs of many lengths (the lower-casing reads 16 bytes at
+// a time and the last 16 again): only the ASCII capitals change.
+TEST(ContentIndexTest, LowerCasesOnlyAsciiCapitalsAtEveryPlace) {
+    for (int b = 1; b < 256; ++b) {
+        if (b == '*') continue; // the wildcard
+        const char c = static_cast<char>(b);
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        FilterLists lists;
+        lists.urlFilter = {std::string("*q") + lower + "q*"};
+        lists.RebuildContentTables();
+        for (std::size_t len : {3u, 15u, 16u, 17u, 31u, 40u}) {
+            for (std::size_t at = 0; at + 3 <= len; ++at) {
+                std::string url(len, 'x');
+                url[at] = 'Q';
+                url[at + 1] = c;
+                url[at + 2] = 'q';
+                ASSERT_TRUE(lists.IsAdContent(url)) << b << " at " << at << " of " << len;
+                url[at + 1] = lower == 'z' ? 'y' : 'z';
+                ASSERT_FALSE(lists.IsAdContent(url)) << b << " at " << at << " of " << len;
+            }
+        }
+    }
+}
+
 TEST(ContentIndexTest, DecisionsAgreeThroughTheListsWithMixedCaseUrls) {
     Shapes gen(2024);
     FilterLists lists;
