@@ -479,6 +479,7 @@ void ContentIndex::Clear() {
     hostBits_.clear();
     hostBits_.shrink_to_fit();
     hostBitsShift_ = 32;
+    tailLabels_ = schemeLabels_ = 0;
     gate_ = {};
     gram8_ = {};
     gram4_ = {};
@@ -661,6 +662,9 @@ void ContentIndex::Build(const std::vector<std::string>& patterns) {
                 at = (at + 1) & mask;
             hosts_[at] = {static_cast<std::uint32_t>(h), i};
             hostBits_[HostWord(h)] |= HostBitPair(h);
+            const std::size_t labels = std::min<std::size_t>(
+                static_cast<std::size_t>(std::count(host.begin(), host.end(), '.')) + 1, 63);
+            (afterScheme ? schemeLabels_ : tailLabels_) |= std::uint64_t{1} << labels;
         }
     }
 
@@ -840,7 +844,7 @@ bool ContentIndex::CollectHostProbes(std::string_view url, HostProbe* held,
         if (j <= k) return false;
         const bool afterScheme = k >= 3 && u[k - 3] == ':' && u[k - 2] == '/';
         std::uint64_t h = kHostSeed;
-        std::size_t labelEnd = j;
+        std::size_t labelEnd = j, labels = 0;
         // The last dot before e: from the block's mask when the run lies in this block.
         auto lastDot = [&](std::size_t e) {
             if (lo < base) return LastDot(u, lo, e);
@@ -851,9 +855,13 @@ bool ContentIndex::CollectHostProbes(std::string_view url, HostProbe* held,
         for (std::size_t e = j; (e = lastDot(e)) != kNoDot;) {
             h = HostStep(h, LabelHash(u + e + 1, labelEnd - e - 1, u + n));
             labelEnd = e;
-            if (e + 1 < j && offer(HostFinish(h, false), e + 1, j - e - 1, false)) return true;
+            labels += labels < 63;
+            if (e + 1 < j && ((tailLabels_ >> labels) & 1) &&
+                offer(HostFinish(h, false), e + 1, j - e - 1, false))
+                return true;
         }
-        return afterScheme &&
+        labels += labels < 63;
+        return afterScheme && ((schemeLabels_ >> labels) & 1) &&
                offer(HostFinish(HostStep(h, LabelHash(u + k, labelEnd - k, u + n)), true), k,
                      j - k, true);
     };

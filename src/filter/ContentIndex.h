@@ -169,6 +169,10 @@ class ContentIndex {
     // A filter in front of the host table: two bits of one word per host.
     std::vector<std::uint64_t> hostBits_;
     std::uint32_t hostBitsShift_ = 32;
+    // Bit L (L up to 63, 63 also standing for more): some "*.host/*" host has L dot-separated
+    // labels; a URL's tails of other label counts are not probed. The same for "*://host/*".
+    std::uint64_t tailLabels_ = 0;
+    std::uint64_t schemeLabels_ = 0;
     std::size_t HostWord(std::uint64_t hash) const {
         return static_cast<std::uint32_t>(hash * 0xD6E8FEB86659FD93ull >> 32) >> hostBitsShift_;
     }

@@ -731,6 +731,29 @@ TEST(ContentIndexTest, AgreesAtEveryOffsetOfTheBlocksItReads) {
     EXPECT_GT(matched, 1000u);
 }
 
+// A URL's host tails are probed only for label counts some host pattern has: patterns of one
+// label, of many and of more than 63 are still found, and others never.
+TEST(ContentIndexTest, AgreesOnHostsOfEveryLabelCount) {
+    std::string many;
+    for (int i = 0; i < 70; ++i)
+        many += "l" + std::to_string(i) + ".";
+    many += "end";
+    const std::vector<std::vector<std::string>> lists = {
+        {"*.net/*"}, {"*://localhost/*"}, {"*.b.c.d.e/*"}, {"*." + many + "/*"},
+        {"*://" + many + "/*"}, {"*.x.net/*", "*://y.net/*"}};
+    const std::vector<std::string> urls = {"http://a.net/",      "http://net/",     "x.net/",
+                                           "http://localhost/",  "localhost/",      "a.localhost/",
+                                           "http://a.b.c.d.e/",  "b.c.d.e/",        "http://b.c.d.e/",
+                                           "q." + many + "/",    "http://" + many + "/",
+                                           "http://w.x.net/",    "http://y.net/",   "z.y.net/"};
+    for (const auto& patterns : lists) {
+        ContentIndex index;
+        index.Build(patterns);
+        for (const std::string& u : urls)
+            EXPECT_EQ(index.Matches(u), index.MatchesPlain(u)) << patterns[0] << " / " << u;
+    }
+}
+
 // More host strings than the lookup holds back: those beyond are probed as they are met, and a
 // listed host among them is found wherever it stands.
 TEST(ContentIndexTest, AgreesWhenOneUrlHoldsManyHostStrings) {
