@@ -1147,15 +1147,17 @@ bool ContentIndex::Matches(std::string_view url) const {
     }
     if (n > 0 && !firstByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[0]);
-        if (TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, 0, 0, sig))
+        if (firstByte_[b + 1] != firstByte_[b] &&
+            TryRun(post + firstByte_[b], firstByte_[b + 1] - firstByte_[b], url, 0, 0, sig))
             return true;
     }
     if (n > 0 && !lastByte_.empty()) {
         unsigned char b = static_cast<unsigned char>(u[n - 1]);
-        if (TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, 0, 0, sig))
+        if (lastByte_[b + 1] != lastByte_[b] &&
+            TryRun(post + lastByte_[b], lastByte_[b + 1] - lastByte_[b], url, 0, 0, sig))
             return true;
     }
-    return TryRun(post + alwaysStart_, alwaysCount_, url, 0, 0, sig);
+    return alwaysCount_ != 0 && TryRun(post + alwaysStart_, alwaysCount_, url, 0, 0, sig);
 }
 
 bool ContentIndex::MatchesPlain(std::string_view url) const {
