@@ -89,6 +89,20 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (!timing) return 0;
 
+    // The same decisions on a URL just copied into one reused buffer, as the request
+    // interceptor hands over a URL it has just encoded.
+    std::vector<double> freshNs;
+    freshNs.reserve(urls.size());
+    std::string buffer;
+    for (const std::string& url : urls) {
+        buffer.assign(url);
+        auto t0 = Clock::now();
+        bool ad = lists.IsAdContent(buffer);
+        auto t1 = Clock::now();
+        freshNs.push_back(Ns(t1 - t0));
+        if (ad != (decided[freshNs.size() - 1] != 0)) return 3; // cannot differ
+    }
+
     std::size_t disagree = 0, listed = 0;
     std::vector<double> plainNs;
     plainNs.reserve(urls.size());
@@ -111,14 +125,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "patterns %zu (exact %zu, wildcard %zu), exceptions %zu, urls %zu, listed %zu\n"
                  "decision: median %.0f ns, p99 %.0f ns, max %.0f ns (one at a time, "
-                 "lower-casing included)\n"
+                 "lower-casing included, the URL read from the list)\n"
+                 "decision on a URL just copied: median %.0f ns, p99 %.0f ns\n"
                  "index: build %.1f ms, memory %.2f MB; filed by host %zu, 8-byte gram %zu, "
                  "4-byte gram %zu, 3-byte %zu, first byte %zu, last byte %zu, always tried %zu, "
                  "duplicates %zu\n"
                  "plain scan: median %.0f ns, p99 %.0f ns; %s (%zu of %zu differ)\n",
                  lists.urlFilter.size(), f.ExactCount(), f.Index().PatternCount(),
                  lists.urlUnFilter.size(), urls.size(), listed, pct(ns, 0.5), pct(ns, 0.99),
-                 pct(ns, 1.0), Ms(b1 - b0), static_cast<double>(memory) / 1e6, st.byHost,
+                 pct(ns, 1.0), pct(freshNs, 0.5), pct(freshNs, 0.99), Ms(b1 - b0), static_cast<double>(memory) / 1e6, st.byHost,
                  st.byGram8, st.byGram4, st.byGram3, st.byFirstByte, st.byLastByte, st.alwaysTried,
                  st.duplicates, pct(plainNs, 0.5), pct(plainNs, 0.99),
                  disagree ? "DISAGREES" : "agrees", disagree, urls.size());
