@@ -966,7 +966,9 @@ constexpr std::uint64_t kLowBytes[9] = {0,
 // past its end: read where they fit, without a branch.
 inline std::uint64_t LoadClamped(const char* u, std::size_t n, std::size_t at) {
     const std::size_t from = std::min(at, n - 8);
-    return Load8(u + from) >> (8 * (at - from));
+    // Up to 64 bits off (at the URL's end), in two steps so that no shift is by 64.
+    const unsigned half = static_cast<unsigned>(4 * (at - from));
+    return Load8(u + from) >> half >> half;
 }
 
 } // namespace
