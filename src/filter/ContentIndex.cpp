@@ -282,6 +282,17 @@ bool ContentMatch(std::string_view pattern, std::string_view url, std::size_t kn
     if (tailLen != 0 && std::memcmp(url.data() + url.size() - tailLen, p + lastStar + 1, tailLen) != 0)
         return false;
     if (headLen != 0 && std::memcmp(url.data(), p, headLen) != 0) return false;
+    // The last of two or more middle segments is looked for first, anywhere after the head:
+    // patterns tried in vain mostly lack it, and then the others need not be searched.
+    if (lastStar > firstStar + 1) {
+        std::size_t prevStar = lastStar - 1;
+        while (p[prevStar] != '*')
+            --prevStar;
+        if (prevStar > firstStar && prevStar + 1 < lastStar &&
+            FindSegment(url, std::string_view(p + prevStar + 1, lastStar - prevStar - 1),
+                        headLen) == std::string_view::npos)
+            return false;
+    }
     std::size_t pos = headLen;
     for (std::size_t from = firstStar + 1; from < lastStar;) {
         std::size_t next = NextStar(p, from, lastStar);
