@@ -3,47 +3,28 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
+#include <memory>
 
-#include <unistd.h>
+#include "BenchFixtures.h"
 
 #include "favorites/FavoritesMenu.h"
-#include "favorites/MenuOrder.h"
 #include "platform/RegistryStore.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 100, kPerFolder = 100;
+using ravelo::bench::kFavoriteFolders;
+using ravelo::bench::kFavoritesPerFolder;
 
 struct Tree {
     Tree() {
-        std::string tmpl = (fs::temp_directory_path() / "rv-favbench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) return;
-        root = tmpl;
-        fav = root / "Favorites";
-        registry = std::make_unique<ravelo::IniRegistryStore>(root / "Registry.ini");
-        for (int f = 0; f < kFolders; ++f) {
-            const std::string name = "Folder " + std::to_string(f);
-            fs::create_directories(fav / name);
-            std::vector<ravelo::OrderItem> order;
-            for (int i = 0; i < kPerFolder; ++i) {
-                const std::string file = "Site " + std::to_string(i) + ".url";
-                std::ofstream(fav / name / file)
-                    << "[InternetShortcut]\nURL=http://example.com/" << f << "/" << i << "\n";
-                if (i % 2 == 0) order.insert(order.begin(), {file, false});
-            }
-            ravelo::WriteFolderOrder(*registry, name, order);
-        }
+        fav = tmp.dir / "Favorites";
+        registry = std::make_unique<ravelo::IniRegistryStore>(tmp.dir / "Registry.ini");
+        ravelo::bench::WriteFavoritesTree(fav, *registry);
     }
-    ~Tree() {
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
-    }
-    fs::path root, fav;
+    ravelo::bench::TempFolder tmp{"rv-favbench"};
+    fs::path fav;
     std::unique_ptr<ravelo::IniRegistryStore> registry;
 };
 
@@ -58,7 +39,7 @@ void BM_FavoritesModelOf10000WithOrderRecords(benchmark::State& state) {
         items = model.items.size();
         benchmark::DoNotOptimize(model.entries.data());
     }
-    if (items != static_cast<std::size_t>(kFolders * kPerFolder))
+    if (items != static_cast<std::size_t>(kFavoriteFolders * kFavoritesPerFolder))
         state.SkipWithError("not every favorite was built");
     state.counters["favorites"] = static_cast<double>(items);
 }

@@ -91,18 +91,27 @@ void BM_ContentIndexDecision(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentIndexDecision);
 
-// Median and 99th percentile over the 100,000 URLs, each decision timed alone (the clock's own
-// cost, some 20 ns, is included).
-void BM_ContentIndexPerUrl(benchmark::State& state) {
+// Each of the 100,000 URLs decided and timed alone (the clock's own cost, some 20 ns, is
+// included); with `copyFirst`, each URL is first copied into one reused buffer, as the request
+// interceptor hands the decision a URL it has just encoded: its bytes are in cache, the index is
+// not. Reports the median and 99th percentile.
+void TimeEachUrl(benchmark::State& state, bool copyFirst) {
     const FilterLists& lists = Lists();
     const auto& urls = Corpus().urls;
     std::vector<double> ns(urls.size());
     std::size_t listed = 0;
+    std::string buffer;
     for (auto _ : state) {
         listed = 0;
         for (std::size_t i = 0; i < urls.size(); ++i) {
+            std::string_view url = urls[i];
+            if (copyFirst) {
+                buffer.assign(urls[i]);
+                benchmark::DoNotOptimize(buffer.data());
+                url = buffer;
+            }
             auto t0 = Clock::now();
-            bool ad = lists.IsAdContent(urls[i]);
+            bool ad = lists.IsAdContent(url);
             auto t1 = Clock::now();
             benchmark::DoNotOptimize(ad);
             listed += ad;
@@ -117,31 +126,14 @@ void BM_ContentIndexPerUrl(benchmark::State& state) {
     state.counters["urls"] = static_cast<double>(urls.size());
     state.counters["listed_pct"] = 100.0 * static_cast<double>(listed) / urls.size();
 }
+
+void BM_ContentIndexPerUrl(benchmark::State& state) {
+    TimeEachUrl(state, false);
+}
 BENCHMARK(BM_ContentIndexPerUrl)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same, with each URL first copied into one reused buffer, as the request interceptor hands
-// the decision a URL it has just encoded: the URL's bytes are in cache, the index is not.
 void BM_ContentIndexPerFreshUrl(benchmark::State& state) {
-    const FilterLists& lists = Lists();
-    const auto& urls = Corpus().urls;
-    std::vector<double> ns(urls.size());
-    std::string buffer;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < urls.size(); ++i) {
-            buffer.assign(urls[i]);
-            benchmark::DoNotOptimize(buffer.data());
-            auto t0 = Clock::now();
-            bool ad = lists.IsAdContent(buffer);
-            auto t1 = Clock::now();
-            benchmark::DoNotOptimize(ad);
-            ns[i] = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        }
-    }
-    Percentiles p = Summarise(ns);
-    state.counters["median_ns"] = p.median;
-    state.counters["p99_ns"] = p.p99;
-    state.counters["max_ns"] = p.max;
-    state.counters["mean_ns"] = p.mean;
+    TimeEachUrl(state, true);
 }
 BENCHMARK(BM_ContentIndexPerFreshUrl)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
+#include "BenchFixtures.h"
 
 #include "base/IniFile.h"
 
@@ -15,19 +15,6 @@ namespace fs = std::filesystem;
 using namespace ravelo;
 
 namespace {
-
-struct TempFolder {
-    fs::path dir;
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "rv-bench-ini-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        dir = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 // A section of `lines` keys, with a small section before and after it.
 fs::path WriteSectionFile(const fs::path& dir, const char* section, int lines) {
@@ -42,7 +29,7 @@ fs::path WriteSectionFile(const fs::path& dir, const char* section, int lines) {
 
 // 2,000 existing keys of a 20,000-line section change value, committed as one batch.
 void BM_BatchOf2000In20000LineSection(benchmark::State& state) {
-    TempFolder tmp;
+    bench::TempFolder tmp("rv-bench-ini");
     const fs::path file = WriteSectionFile(tmp.dir, "Big", 20000);
     IniFile ini(file);
     int round = 0;
@@ -59,7 +46,7 @@ BENCHMARK(BM_BatchOf2000In20000LineSection)->Unit(benchmark::kMillisecond);
 
 // A session-sized list of 1,000 pages rewritten as one section.
 void BM_WriteSectionOf1000Entries(benchmark::State& state) {
-    TempFolder tmp;
+    bench::TempFolder tmp("rv-bench-ini");
     const fs::path file = WriteSectionFile(tmp.dir, "Visiting", 1000);
     IniFile ini(file);
     IniEntries entries(1000);
@@ -76,7 +63,7 @@ BENCHMARK(BM_WriteSectionOf1000Entries)->Unit(benchmark::kMillisecond);
 
 // One option read from an unchanged file, as every settings lookup does.
 void BM_GetIntWarm(benchmark::State& state) {
-    TempFolder tmp;
+    bench::TempFolder tmp("rv-bench-ini");
     const fs::path file = WriteSectionFile(tmp.dir, "Settings", 300);
     IniFile ini(file);
     for (auto _ : state)

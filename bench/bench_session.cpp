@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "BenchFixtures.h"
 
 #include "base/IniFile.h"
 #include "session/PageManagerRows.h"
@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 using namespace ravelo;
 
 namespace {
-
-struct TempFolder {
-    fs::path dir;
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "rv-bench-session-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        dir = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 std::vector<SessionPage> Tabs(int count, int round) {
     std::vector<SessionPage> tabs(count);
@@ -48,7 +35,7 @@ std::vector<SessionPage> Tabs(int count, int round) {
 }
 
 void BM_SaveSession500Tabs(benchmark::State& state) {
-    TempFolder tmp;
+    bench::TempFolder tmp("rv-bench-session");
     IniFile file(tmp.dir / "Visiting.ini");
     // Two snapshots that differ, so every round really rewrites the file.
     const std::vector<SessionPage> snapshots[2] = {Tabs(500, 0), Tabs(500, 1)};
@@ -64,7 +51,7 @@ void BM_SaveSession500Tabs(benchmark::State& state) {
 BENCHMARK(BM_SaveSession500Tabs)->Unit(benchmark::kMillisecond);
 
 void BM_ListLastSession500Rows(benchmark::State& state) {
-    TempFolder tmp;
+    bench::TempFolder tmp("rv-bench-session");
     IniFile file(tmp.dir / "LastVisit.ini");
     SaveSession(Tabs(500, 0), file);
     for (auto _ : state) {

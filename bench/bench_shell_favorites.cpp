@@ -10,17 +10,14 @@
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <unistd.h>
+#include "BenchFixtures.h"
 
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "app/qt/EngineSetup.h"
-#include "favorites/MenuOrder.h"
 #include "favorites/qt/FavoritesMenus.h"
 #include "frame/qt/CMainFrame.h"
 #include "platform/RegistryStore.h"
@@ -30,25 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 100, kPerFolder = 100;
-
 struct Window {
     Window() {
         user = fs::path(dir.path().toStdString());
         registry = std::make_unique<ravelo::IniRegistryStore>(user / "Registry.ini");
-        const fs::path fav = user / "Favorites";
-        for (int f = 0; f < kFolders; ++f) {
-            const std::string name = "Folder " + std::to_string(f);
-            fs::create_directories(fav / name);
-            std::vector<ravelo::OrderItem> order;
-            for (int i = 0; i < kPerFolder; ++i) {
-                const std::string file = "Site " + std::to_string(i) + ".url";
-                std::ofstream(fav / name / file)
-                    << "[InternetShortcut]\nURL=http://example.com/" << f << "/" << i << "\n";
-                if (i % 2 == 0) order.insert(order.begin(), {file, false});
-            }
-            ravelo::WriteFolderOrder(*registry, name, order);
-        }
+        ravelo::bench::WriteFavoritesTree(user / "Favorites", *registry);
         settings.UseDefaultFavPath = 1;
         settings.SetRegistry(registry.get());
         engine = std::make_unique<ravelo::BrowserEngine>(QString());

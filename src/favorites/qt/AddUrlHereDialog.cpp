@@ -70,25 +70,12 @@ AddUrlHereDialog::AddUrlHereDialog(const std::string& title, const std::string& 
 
     special_ = Numbered(new QCheckBox(QStringLiteral("Use Special Download Control"), this), 14);
     auto* boxes = new QGroupBox(this);
-    const DownloadBoxes preset = BoxesOf(downloadBits < 0 ? 0 : downloadBits);
-    auto box = [&](const char* text, int id, bool on) {
-        auto* b = Numbered(new QCheckBox(QString::fromUtf8(text), boxes), id);
-        b->setChecked(on);
-        return b;
-    };
-    images_ = box("Show Images", 15, preset.images);
-    sounds_ = box("Play Sounds", 16, preset.sounds);
-    videos_ = box("Play Videos", 17, preset.videos);
-    activeX_ = box("Enable ActiveX", 18, preset.activeX);
-    java_ = box("Enable Java", 19, preset.java);
-    script_ = box("Enable Script", 20, preset.scripts);
+    boxes_ = DownloadCheckBoxes(boxes, {15, 16, 17, 18, 19, 20},
+                                BoxesOf(downloadBits < 0 ? 0 : downloadBits));
     auto* grid = new QGridLayout(boxes);
-    grid->addWidget(images_, 0, 0);
-    grid->addWidget(sounds_, 0, 1);
-    grid->addWidget(videos_, 0, 2);
-    grid->addWidget(activeX_, 1, 0);
-    grid->addWidget(java_, 1, 1);
-    grid->addWidget(script_, 1, 2);
+    int i = 0;
+    for (QCheckBox* box : boxes_.All())
+        grid->addWidget(box, i / 3, i % 3), ++i;
     boxes->setEnabled(false);
     connect(special_, &QCheckBox::toggled, boxes, &QWidget::setEnabled);
 
@@ -120,14 +107,7 @@ std::string AddUrlHereDialog::Url() const {
 
 std::optional<int> AddUrlHereDialog::Property() const {
     if (!special_->isChecked()) return std::nullopt;
-    DownloadBoxes b;
-    b.images = images_->isChecked();
-    b.sounds = sounds_->isChecked();
-    b.videos = videos_->isChecked();
-    b.activeX = activeX_->isChecked();
-    b.java = java_->isChecked();
-    b.scripts = script_->isChecked();
-    return DefaultPropertyOf(b);
+    return DefaultPropertyOf(boxes_.Checked());
 }
 
 std::optional<int> AddUrlHereDialog::AutoRunCommand() const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "view/qt/DownloadCheckBoxes.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -34,8 +36,7 @@ class AddUrlHereDialog : public QDialog {
     QLineEdit* url_ = nullptr;
     QComboBox* command_ = nullptr;
     QCheckBox* special_ = nullptr;
-    QCheckBox *images_ = nullptr, *sounds_ = nullptr, *videos_ = nullptr;
-    QCheckBox *activeX_ = nullptr, *java_ = nullptr, *script_ = nullptr;
+    DownloadCheckBoxes boxes_;
 };
 
 } // namespace ravelo

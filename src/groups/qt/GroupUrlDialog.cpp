@@ -36,24 +36,19 @@ GroupUrlDialog::GroupUrlDialog(QWidget* parent, const Language& lang, const Page
     urlLabel->setBuddy(url_);
     open_ = box("Open the url when open group", kOpenCtrlId);
     special_ = box("Use Special Download Control", kSpecialCtrlId);
-    images_ = box("Show Images", kImagesCtrlId);
-    sounds_ = box("Play Sounds", kSoundsCtrlId);
-    videos_ = box("Play Videos", kVideosCtrlId);
-    activex_ = box("Enable ActiveX", kActiveXCtrlId);
-    java_ = box("Enable Java", kJavaCtrlId);
-    script_ = box("Enable Script", kScriptCtrlId);
+    boxes_ = DownloadCheckBoxes(
+        this, {kImagesCtrlId, kSoundsCtrlId, kVideosCtrlId, kActiveXCtrlId, kJavaCtrlId,
+               kScriptCtrlId},
+        BoxesOf(entry.download != -1 ? entry.download : presetBits));
 
     auto* form = new QFormLayout;
     form->addRow(nameLabel, name_);
     form->addRow(urlLabel, url_);
     auto* grid = new QGridLayout;
     grid->setContentsMargins(20, 0, 0, 0);
-    grid->addWidget(images_, 0, 0);
-    grid->addWidget(sounds_, 0, 1);
-    grid->addWidget(videos_, 0, 2);
-    grid->addWidget(activex_, 1, 0);
-    grid->addWidget(java_, 1, 1);
-    grid->addWidget(script_, 1, 2);
+    int i = 0;
+    for (QCheckBox* b : boxes_.All())
+        grid->addWidget(b, i / 3, i % 3), ++i;
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -70,13 +65,6 @@ GroupUrlDialog::GroupUrlDialog(QWidget* parent, const Language& lang, const Page
     url_->setText(ToQString(entry.url));
     open_->setChecked(entry.state);
     special_->setChecked(entry.download != -1);
-    const DownloadBoxes b = BoxesOf(entry.download != -1 ? entry.download : presetBits);
-    images_->setChecked(b.images);
-    sounds_->setChecked(b.sounds);
-    videos_->setChecked(b.videos);
-    activex_->setChecked(b.activeX);
-    java_->setChecked(b.java);
-    script_->setChecked(b.scripts);
     UpdateBoxes();
     name_->setFocus(Qt::OtherFocusReason);
     name_->selectAll();
@@ -84,7 +72,7 @@ GroupUrlDialog::GroupUrlDialog(QWidget* parent, const Language& lang, const Page
 }
 
 void GroupUrlDialog::UpdateBoxes() {
-    for (QCheckBox* b : {images_, sounds_, videos_, activex_, java_, script_})
+    for (QCheckBox* b : boxes_.All())
         b->setEnabled(special_->isChecked());
 }
 
@@ -93,16 +81,7 @@ PageEntry GroupUrlDialog::Result() const {
     entry.name = ToBytes(name_->text());
     entry.url = ToBytes(url_->text());
     entry.state = open_->isChecked();
-    if (special_->isChecked()) {
-        DownloadBoxes b;
-        b.images = images_->isChecked();
-        b.sounds = sounds_->isChecked();
-        b.videos = videos_->isChecked();
-        b.activeX = activex_->isChecked();
-        b.java = java_->isChecked();
-        b.scripts = script_->isChecked();
-        entry.download = DefaultPropertyOf(b);
-    }
+    if (special_->isChecked()) entry.download = DefaultPropertyOf(boxes_.Checked());
     return entry;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "groups/PageEntry.h"
+#include "view/qt/DownloadCheckBoxes.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -35,8 +36,7 @@ class GroupUrlDialog : public QDialog {
     QLineEdit* url_ = nullptr;
     QCheckBox* open_ = nullptr;
     QCheckBox* special_ = nullptr;
-    QCheckBox *images_ = nullptr, *sounds_ = nullptr, *videos_ = nullptr;
-    QCheckBox *activex_ = nullptr, *java_ = nullptr, *script_ = nullptr;
+    DownloadCheckBoxes boxes_;
 };
 
 } // namespace ravelo

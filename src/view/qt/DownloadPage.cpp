@@ -16,6 +16,7 @@
 #include "base/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "view/DownloadOptions.h"
+#include "view/qt/DownloadCheckBoxes.h"
 
 namespace ravelo {
 
@@ -45,12 +46,7 @@ CDownProp::CDownProp(const Settings& edited, RegistryStore* registry,
 
     auto* defaults =
         Numbered(new QGroupBox(QStringLiteral("Default Download Control"), this), kDefaultGroup);
-    images_ = Box("Show Images", kImages, b.images, defaults);
-    sounds_ = Box("Play Sounds", kSounds, b.sounds, defaults);
-    videos_ = Box("Play Videos", kVideos, b.videos, defaults);
-    activeX_ = Box("Enable ActiveX", kActiveX, b.activeX, defaults);
-    java_ = Box("Enable Java", kJava, b.java, defaults);
-    scripts_ = Box("Enable Script", kScripts, b.scripts, defaults);
+    boxes_ = DownloadCheckBoxes(defaults, {kImages, kSounds, kVideos, kActiveX, kJava, kScripts}, b);
     animations_ = Box("Enable Animations (All Windows)", kAnimations,
                       registry_ && AnimationsEnabled(*registry_), defaults);
     flash_ =
@@ -59,7 +55,7 @@ CDownProp::CDownProp(const Settings& edited, RegistryStore* registry,
     flash_->setEnabled(registry_ != nullptr);
     auto* grid = new QGridLayout(defaults);
     int i = 0;
-    for (QCheckBox* box : {images_, sounds_, videos_, activeX_, java_, scripts_})
+    for (QCheckBox* box : boxes_.All())
         grid->addWidget(box, i / 2, i % 2), ++i;
     grid->addWidget(animations_, 3, 0, 1, 2);
     grid->addWidget(flash_, 4, 0, 1, 2);
@@ -113,15 +109,8 @@ CDownProp::CDownProp(const Settings& edited, RegistryStore* registry,
 }
 
 void CDownProp::Store(Settings& edited) {
-    DownloadBoxes b;
-    b.images = images_->isChecked();
-    b.sounds = sounds_->isChecked();
-    b.videos = videos_->isChecked();
-    b.activeX = activeX_->isChecked();
-    b.java = java_->isChecked();
-    b.scripts = scripts_->isChecked();
     // The dialog writes only what differs from the running value.
-    edited.DefaultProperty = DefaultPropertyOf(b);
+    edited.DefaultProperty = DefaultPropertyOf(boxes_.Checked());
     edited.DownAll = downAll_->currentIndex();
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/qt/OptionsDialog.h"
+#include "view/qt/DownloadCheckBoxes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,8 +47,8 @@ class CDownProp : public OptionsPage {
     void Store(Settings& edited) override;
     void Commit(Settings& current) override;
 
-    QCheckBox* ImagesBox() const { return images_; }
-    QCheckBox* ScriptsBox() const { return scripts_; }
+    QCheckBox* ImagesBox() const { return boxes_.images; }
+    QCheckBox* ScriptsBox() const { return boxes_.scripts; }
     QCheckBox* AnimationsBox() const { return animations_; }
     QCheckBox* FlashBox() const { return flash_; }
     QComboBox* DownAllList() const { return downAll_; }
@@ -58,7 +59,7 @@ class CDownProp : public OptionsPage {
     RegistryStore* registry_;
     std::filesystem::path managerFile_;
     std::function<void()> managerSaved_;
-    QCheckBox *images_, *sounds_, *videos_, *activeX_, *java_, *scripts_;
+    DownloadCheckBoxes boxes_;
     QCheckBox *animations_, *flash_;
     QComboBox* downAll_ = nullptr;
     QComboBox* manager_ = nullptr;
